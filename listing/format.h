@@ -1,0 +1,53 @@
+// The listing text: the file-name line and pages of 256 bytes, 16 to a line.
+//
+// Every line ends in CR LF. A data line is the offset in decimal (at least
+// seven digits), "|", sixteen hexadecimal cells with " -" after the eighth,
+// " | ", the bytes as characters and " | ". A short last line is filled with
+// spaces to the width of a full one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace listing {
+
+inline constexpr std::size_t bytes_per_line = 16;
+inline constexpr std::size_t lines_per_page = 16;
+inline constexpr std::size_t bytes_per_page = bytes_per_line * lines_per_page;
+
+inline constexpr std::string_view crlf = "\r\n";
+inline constexpr std::string_view header_line =
+    "       | 00 01 02 03 04 05 06 07 - 08 09 10 11 12 13 14 15 |                  |";
+inline constexpr std::string_view rule_line =
+    "-------+---------------------------------------------------+------------------+";
+
+// A data line without its offset digits, CR LF included.
+inline constexpr std::size_t line_body_size = 1 + 50 + 3 + 16 + 3 + 2;
+// Longest data line: an offset of up to 19 digits.
+inline constexpr std::size_t max_line_size = 19 + line_body_size;
+// Most characters that put_page() writes for one page.
+inline constexpr std::size_t max_page_size = 2 * (header_line.size() + crlf.size()) +
+                                             lines_per_page * max_line_size + crlf.size();
+
+// "File name=" and the path, then an empty line.
+std::string file_name_line(std::string_view path);
+
+// Writes the data line for the `count` bytes (1 to 16) at `offset` to `out`,
+// which must have room for max_line_size characters. Returns the end.
+char* put_line(char* out, std::uint64_t offset, const unsigned char* bytes, std::size_t count);
+
+// Writes one page (header, rule, 1 to 16 data lines, empty line) for the
+// `count` bytes (1 to 256) at `offset` to `out`, which must have room for
+// max_page_size characters. Returns the end.
+char* put_page(char* out, std::uint64_t offset, const unsigned char* bytes, std::size_t count);
+
+// Appends one page, as put_page() writes it, to `text`.
+void append_page(std::string& text, std::uint64_t offset, const unsigned char* bytes,
+                 std::size_t count);
+
+// "<path>  <listed> / <length> Bytes - PLIM", as the window caption shows it.
+std::string caption_summary(std::string_view path, std::int64_t listed, std::int64_t length);
+
+}  // namespace listing
