@@ -1,0 +1,262 @@
+// The window as it opens, its layout on resizing, the tab order, and the
+// text boxes' handling of line ends.
+#include <QApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTest>
+
+#include "form1.h"
+#include "layout.h"
+#include "scripted_services.h"
+
+using plim::Form1;
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        services = std::make_unique<ScriptedServices>();
+        form = std::make_unique<Form1>(*services);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void cleanup() {
+        form.reset();
+        services.reset();
+    }
+
+    void opensAsDesigned() {
+        QCOMPARE(form->logicalDpiX(), 96);
+        QCOMPARE(form->Caption(), QStringLiteral("Plim"));
+        QCOMPARE(form->Text1->Text(), QString());
+        QCOMPARE(form->Text2->Text(), QString());
+        QCOMPARE(form->Text3->Text(), QStringLiteral("Text3"));
+        QCOMPARE(form->file_pos, 0);
+        QCOMPARE(form->Label1->text(), QStringLiteral("ファイル名"));
+        QCOMPARE(form->cmd_next->text(), QStringLiteral("次(&N)"));
+        QCOMPARE(form->Command3->text(), QStringLiteral("終了(&X)"));
+        QCOMPARE(form->Command2->text(), QStringLiteral("参照(&B)"));
+        QCOMPARE(form->cmd_disp->text(), QStringLiteral("表示(&D)"));
+        QVERIFY(!form->Text3->isVisible());
+        QCOMPARE(QApplication::focusWidget(), form->Text1);
+
+        const auto menus = form->menuBar()->actions();
+        QCOMPARE(menus.size(), 1);
+        QCOMPARE(menus[0]->text(), QStringLiteral("ファイル(&F)"));
+        QStringList items;
+        for (QAction* item : form->mnu_file->actions()) {
+            QVERIFY(!item->isSeparator());
+            QVERIFY(item->shortcut().isEmpty());
+            QVERIFY(item->isEnabled());
+            items << item->text();
+        }
+        QCOMPARE(items, (QStringList{"開く(&O)", "保存(&S)", "終了(&X)"}));
+        for (QPushButton* button : {form->cmd_next, form->Command3, form->Command2, form->cmd_disp}) {
+            QVERIFY(!button->isDefault());
+            QVERIFY(!button->autoDefault());
+        }
+
+        const auto font = form->Text2->font();
+        QCOMPARE(font.pointSizeF(), 13.5);
+        QCOMPARE(font.weight(), QFont::Normal);
+        QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
+        // Fixed pitch, so that the columns line up.
+        const QFontMetrics metrics(font);
+        QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
+        QCOMPARE(metrics.horizontalAdvance(QLatin1Char('.')), metrics.horizontalAdvance(QLatin1Char('0')));
+        QCOMPARE(form->Text2->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(form->Text2->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(form->Text2->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    }
+
+    void controlsStandWhereDesigned() {
+        QCOMPARE(form->ScaleWidth(), 10170.0);
+        QCOMPARE(form->ScaleHeight(), 6570.0);
+        const QPoint client = form->client()->mapToGlobal(QPoint(0, 0)) -
+                              form->screen()->geometry().topLeft();
+        QCOMPARE(client, QPoint(2820 / 15, 3135 / 15));
+
+        struct Place {
+            plim::Control<QPushButton>* control;
+            double left, top, width, height;
+        };
+        for (const Place& p : {Place{form->cmd_next, 2280, 0, 1005, 375},
+                               Place{form->Command3, 3360, 0, 975, 375},
+                               Place{form->Command2, 120, 0, 975, 375},
+                               Place{form->cmd_disp, 1200, 0, 975, 375}}) {
+            QCOMPARE(p.control->Left(), p.left);
+            QCOMPARE(p.control->Top(), p.top);
+            QCOMPARE(p.control->Width(), p.width);
+            QCOMPARE(p.control->Height(), p.height);
+        }
+        // After the first layout.
+        const double label = form->Label1->Width();
+        QCOMPARE(label, form->Label1->sizeHint().width() * 15.0);
+        QCOMPARE(form->Label1->Left(), 0.0);
+        QCOMPARE(form->Label1->Top(), 1440.0);
+        QCOMPARE(form->Text2->Left(), 0.0);
+        QCOMPARE(form->Text2->Top(), 480.0);
+        QCOMPARE(form->Text2->Width(), 10170.0);
+        QCOMPARE(form->Text2->Height(), 6570.0 - 480);
+        QCOMPARE(form->Text1->Left(), label);
+        QCOMPARE(form->Text1->Top(), 2280.0);
+        QCOMPARE(form->Text1->Height(), 270.0);
+        QCOMPARE(form->Text1->Width(), form->Width() - label);
+    }
+
+    void layoutRules_data() {
+        QTest::addColumn<double>("scaleHeight");
+        QTest::addColumn<double>("expectedHeight");
+        // The listing view keeps its height of 3000 unless the client area
+        // leaves it more than one twip.
+        QTest::newRow("one twip") << 481.0 << 3000.0;
+        QTest::newRow("two twips") << 482.0 << 2.0;
+        QTest::newRow("none") << 0.0 << 3000.0;
+        QTest::newRow("design") << 6570.0 << 6090.0;
+    }
+    void layoutRules() {
+        QFETCH(double, scaleHeight);
+        QFETCH(double, expectedHeight);
+        const plim::Layout out = plim::layout_rules({.scale_width = 10170,
+                                                     .scale_height = scaleHeight,
+                                                     .form_width = 10290,
+                                                     .text2_left = 0,
+                                                     .text2_top = 480,
+                                                     .text2_height = 3000,
+                                                     .label1_width = 960});
+        QCOMPARE(out.text2_height, expectedHeight);
+        QCOMPARE(out.label1_left, 0.0);
+        QCOMPARE(out.text2_width, 10170.0);
+        QCOMPARE(out.text1_left, 960.0);
+        QCOMPARE(out.text1_width, 10290.0 - 960);
+    }
+
+    void narrowWindowGivesTheFieldNoWidth() {
+        const plim::Layout out = plim::layout_rules({.scale_width = 600,
+                                                     .scale_height = 3000,
+                                                     .form_width = 600,
+                                                     .text2_left = 0,
+                                                     .text2_top = 480,
+                                                     .text2_height = 3000,
+                                                     .label1_width = 960});
+        QCOMPARE(out.text1_width, 0.0);
+        QCOMPARE(out.text2_width, 600.0);
+    }
+
+    void resizing_data() {
+        QTest::addColumn<int>("dw");
+        QTest::addColumn<int>("dh");
+        QTest::newRow("wider") << 137 << 0;
+        QTest::newRow("narrower") << -200 << 0;
+        QTest::newRow("taller") << 0 << 91;
+        QTest::newRow("both") << 33 << -100;
+    }
+    void resizing() {
+        QFETCH(int, dw);
+        QFETCH(int, dh);
+        const double text1_width = form->Text1->Width();
+        const double text2_width = form->Text2->Width();
+        const double text2_height = form->Text2->Height();
+        const QRect buttons[] = {form->cmd_next->geometry(), form->Command3->geometry(),
+                                 form->Command2->geometry(), form->cmd_disp->geometry()};
+        const QRect label = form->Label1->geometry();
+
+        form->resize(form->width() + dw, form->height() + dh);
+        QTRY_COMPARE(form->client()->width(), 678 + dw);
+
+        QCOMPARE(form->Text2->Width(), text2_width + dw * 15);
+        QCOMPARE(form->Text1->Width(), text1_width + dw * 15);
+        QCOMPARE(form->Text2->Height(), text2_height + dh * 15);
+        QCOMPARE(form->Text2->Height(), form->ScaleHeight() - 480);
+        QCOMPARE(form->cmd_next->geometry(), buttons[0]);
+        QCOMPARE(form->Command3->geometry(), buttons[1]);
+        QCOMPARE(form->Command2->geometry(), buttons[2]);
+        QCOMPARE(form->cmd_disp->geometry(), buttons[3]);
+        QCOMPARE(form->Label1->geometry(), label);
+        QCOMPARE(form->Text2->Top(), 480.0);
+        QCOMPARE(form->Text1->Top(), 2280.0);
+    }
+
+    void clientAreaTooLowKeepsTheListingViewsHeight() {
+        const double before = form->Text2->Height();
+        form->resize(form->width(), form->menuBar()->height() + 32);  // 480 twips
+        QTRY_COMPARE(form->client()->height(), 32);
+        QCOMPARE(form->Text2->Height(), before);
+        form->resize(form->width(), form->menuBar()->height() + 33);
+        QTRY_COMPARE(form->client()->height(), 33);
+        QCOMPARE(form->Text2->Height(), 15.0);
+    }
+
+    void tabOrder() {
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->Text1->setFocus();
+        QList<QWidget*> visited;
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget();
+        }
+        const QList<QWidget*> expected{form->Text2,    form->cmd_disp, form->Command2,
+                                       form->Command3, form->cmd_next, form->Text1};
+        QCOMPARE(visited, expected);
+    }
+
+    void pageBufferKeepsLineEnds() {
+        const QString page = QStringLiteral("a\r\nb\r\n\r\n\rc\n");
+        form->Text3->setText(page);
+        QCOMPARE(form->Text3->Text(), page);
+        form->Text3->show();
+        QVERIFY(!form->Text3->isVisible());
+    }
+
+    void listingViewKeepsCrLf() {
+        const QString text = QStringLiteral("File name=/tmp/日本語.bin\r\n\r\n");
+        form->Text2->setText(text);
+        QCOMPARE(form->Text2->Text(), text);
+        QCOMPARE(form->Text2->TextLength(), text.size());
+        form->Text2->setText(QString());
+        QCOMPARE(form->Text2->Text(), QString());
+        QCOMPARE(form->Text2->TextLength(), 0);
+    }
+
+    void appendingToALongListing() {
+        QString expected = QStringLiteral("File name=x\r\n\r\n");
+        form->Text2->setText(expected);
+        const QString page = QStringLiteral("header\r\nrule\r\n0000000| 00  | \r\n\r\n");
+        for (int i = 0; i < 2000; ++i) {
+            form->Text2->appendText(page);
+            expected += page;
+        }
+        QCOMPARE(form->Text2->Text(), expected);
+        QCOMPARE(form->Text2->TextLength(), expected.size());
+        form->Text2->setSelStart(form->Text2->TextLength());
+        QCOMPARE(form->Text2->SelStart(), expected.size());
+        QVERIFY(!form->Text2->textCursor().hasSelection());
+        form->Text2->setSelStart(17);  // "File name=x\r\n\r\nh|eader"
+        QCOMPARE(form->Text2->SelStart(), 17);
+    }
+
+    void typedLineBreaksReadAsCrLf() {
+        form->Text2->setText(QStringLiteral("ab\r\n"));
+        form->Text2->setFocus();
+        form->Text2->setSelStart(1);
+        QTest::keyClick(form->Text2, Qt::Key_Return);
+        QTest::keyClick(form->Text2, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(form->Text2, QStringLiteral("x"));
+        QCOMPARE(form->Text2->Text(), QStringLiteral("a\r\n\r\nxb\r\n"));
+        QCOMPARE(form->Text2->SelStart(), 6);
+    }
+
+    void captionShowsBracketsAsTheyStand() {
+        form->setCaption(QStringLiteral("/tmp/[*]x  1 / 1 Bytes - PLIM"));
+        QCOMPARE(form->Caption(), QStringLiteral("/tmp/[*]x  1 / 1 Bytes - PLIM"));
+    }
+
+private:
+    std::unique_ptr<ScriptedServices> services;
+    std::unique_ptr<Form1> form;
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"

@@ -1,0 +1,218 @@
+#include "form1.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QMenuBar>
+#include <exception>
+
+#include "layout.h"
+#include "narrow.h"
+#include "page.h"
+#include "save_file.h"
+#include "services.h"
+
+#include "format.h"
+
+namespace plim {
+namespace {
+
+const QString app_title = QStringLiteral("Plim");
+
+QFont listing_font() {
+    // "Terminal" is a Windows face; elsewhere a fixed-pitch face that has the
+    // Japanese glyphs takes its place.
+    QFont font;
+    font.setFamilies({QStringLiteral("Terminal"), QStringLiteral("IPAGothic"),
+                      QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("VL Gothic"),
+                      QStringLiteral("Monospace")});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPointSizeF(13.5);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    return font;
+}
+
+}  // namespace
+
+Form1::Form1(Services& services, QWidget* parent)
+    : Form(parent),
+      Text3(new PageBuffer(QStringLiteral("Text3"), client())),
+      cmd_next(new CommandButton(QStringLiteral("次(&N)"), client())),
+      Command3(new CommandButton(QStringLiteral("終了(&X)"), client())),
+      Command2(new CommandButton(QStringLiteral("参照(&B)"), client())),
+      cmd_disp(new CommandButton(QStringLiteral("表示(&D)"), client())),
+      Text2(new ListingBox(client())),
+      Text1(new TextBox(client())),
+      Label1(new Label(QStringLiteral("ファイル名"), client())),
+      CommonDialog1(services, this),
+      services_(services) {
+    setCaption(app_title);
+
+    cmd_next->Move(2280, 0, 1005, 375);
+    Command3->Move(3360, 0, 975, 375);
+    Command2->Move(120, 0, 975, 375);
+    cmd_disp->Move(1200, 0, 975, 375);
+    Text2->Move(0, 480, 5895, 6015);
+    Text2->setFont(listing_font());
+    Text1->Move(720, 2280, 4455, 270);
+    Label1->setLeft(480);
+    Label1->setTop(1440);
+
+    mnu_file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    mnu_file_open = mnu_file->addAction(QStringLiteral("開く(&O)"));
+    mnu_file_save = mnu_file->addAction(QStringLiteral("保存(&S)"));
+    mnu_file_exit = mnu_file->addAction(QStringLiteral("終了(&X)"));
+
+    // Tab order: the field, the listing, then the buttons.
+    setTabOrder(Text1, Text2);
+    setTabOrder(Text2, cmd_disp);
+    setTabOrder(cmd_disp, Command2);
+    setTabOrder(Command2, Command3);
+    setTabOrder(Command3, cmd_next);
+    Text1->setFocus();
+
+    connect(mnu_file_open, &QAction::triggered, this,
+            [this] { guarded([this] { mnu_file_open_Click(); }); });
+    connect(mnu_file_save, &QAction::triggered, this,
+            [this] { guarded([this] { mnu_file_save_Click(); }); });
+    connect(mnu_file_exit, &QAction::triggered, this,
+            [this] { guarded([this] { mnu_file_exit_Click(); }); });
+    connect(Command2, &QPushButton::clicked, this,
+            [this] { guarded([this] { Command2_Click(); }); });
+    connect(cmd_disp, &QPushButton::clicked, this,
+            [this] { guarded([this] { cmd_disp_Click(); }); });
+    connect(cmd_next, &QPushButton::clicked, this,
+            [this] { guarded([this] { cmd_next_Click(); }); });
+    connect(Command3, &QPushButton::clicked, this,
+            [this] { guarded([this] { Command3_Click(); }); });
+
+    client()->on_resize = [this] { Form_Resize(); };
+    placeClientArea(2820, 3135, 10170, 6570);
+}
+
+void Form1::Form_Resize() {
+    LayoutInput in{};
+    in.scale_width = ScaleWidth();
+    in.scale_height = ScaleHeight();
+    in.form_width = Width();
+    in.text2_left = Text2->Left();
+    in.text2_top = Text2->Top();
+    in.text2_height = Text2->Height();
+    in.label1_width = Label1->Width();
+    const Layout out = layout_rules(in);
+    Label1->setLeft(out.label1_left);
+    Text2->setWidth(out.text2_width);
+    Text1->setLeft(out.text1_left);
+    Text1->setWidth(out.text1_width);
+    Text2->setHeight(out.text2_height);
+}
+
+std::optional<QString> Form1::disp_page() {
+    const QString path = Text1->Text();
+    const auto page = listing::read_page(QFile::encodeName(path).toStdString(), file_pos);
+    if (page.refused()) {
+        services_.Beep();
+        return std::nullopt;
+    }
+    if (page.failed()) {
+        return QString::fromLocal8Bit(page.error);
+    }
+    const QString text = QString::fromLatin1(page.text);
+    Text3->setText(text);
+    file_pos = page.file_pos;
+    setCaption(QString::fromUtf8(page.caption));
+    Text2->appendText(text);
+    Text2->setSelStart(Text2->TextLength());
+    return std::nullopt;
+}
+
+std::optional<QString> Form1::display() {
+    file_pos = 1;
+    if (Text1->Text().isEmpty()) {
+        services_.Beep();
+        return std::nullopt;
+    }
+    Text2->setText(QString::fromUtf8(listing::file_name_line(Text1->Text().toStdString())));
+    return disp_page();
+}
+
+void Form1::report_read_failure(const QString& reason) {
+    services_.MsgBox(this,
+                     QStringLiteral("ファイルを読み込めませんでした。\n") + Text1->Text() +
+                         QLatin1Char('\n') + reason,
+                     mb::ok_only | mb::exclamation, app_title);
+}
+
+void Form1::mnu_file_open_Click() {
+    // Whatever fails here, a cancelled dialog included, ends the command
+    // without a word.
+    if (!CommonDialog1.ShowOpen()) {
+        return;
+    }
+    Text1->setText(CommonDialog1.FileName());
+    (void)display();
+}
+
+void Form1::Command2_Click() {
+    mnu_file_open_Click();
+}
+
+void Form1::cmd_disp_Click() {
+    if (const auto failure = display()) {
+        report_read_failure(*failure);
+    }
+}
+
+void Form1::cmd_next_Click() {
+    if (const auto failure = disp_page()) {
+        report_read_failure(*failure);
+    }
+}
+
+void Form1::mnu_file_save_Click() {
+    if (Text1->Text().isEmpty() || Text2->TextLength() == 0) {
+        services_.Beep();
+        return;
+    }
+    const QString text = Text2->Text();
+    if (!CommonDialog1.ShowSave()) {
+        return;
+    }
+    const QString path = CommonDialog1.FileName();
+    if (QFileInfo::exists(path)) {
+        services_.Beep();
+        if (services_.MsgBox(this, QStringLiteral("上書きしますか"), mb::yes_no | mb::question,
+                             QStringLiteral("上書きの確認")) == mb::no) {
+            return;
+        }
+    }
+    if (const auto failure = save_file(path, to_narrow(text + QStringLiteral("\r\n")))) {
+        services_.MsgBox(
+            this, QStringLiteral("保存できませんでした。\n") + path + QLatin1Char('\n') + *failure,
+            mb::ok_only | mb::exclamation, app_title);
+    }
+}
+
+void Form1::mnu_file_exit_Click() {
+    close();
+    QCoreApplication::quit();
+}
+
+void Form1::Command3_Click() {
+    mnu_file_exit_Click();
+}
+
+void Form1::guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        services_.MsgBox(this, QString::fromLocal8Bit(error.what()), mb::ok_only | mb::critical,
+                         app_title);
+    }
+}
+
+}  // namespace plim

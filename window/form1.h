@@ -1,0 +1,68 @@
+// Plim's one window: the file-name field, the buttons along the top, the
+// listing view, and the commands behind them.
+#pragma once
+
+#include <QAction>
+#include <QMenu>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "common_dialog.h"
+#include "controls.h"
+
+namespace plim {
+
+class Services;
+
+class Form1 : public Form {
+  public:
+    explicit Form1(Services& services, QWidget* parent = nullptr);
+
+    // The controls, in the order the window creates them.
+    PageBuffer* Text3;  // the page being built
+    CommandButton* cmd_next;
+    CommandButton* Command3;
+    CommandButton* Command2;
+    CommandButton* cmd_disp;
+    ListingBox* Text2;  // the listing
+    TextBox* Text1;     // the path of the file to list
+    Label* Label1;
+    CommonDialog CommonDialog1;
+
+    QMenu* mnu_file;
+    QAction* mnu_file_open;
+    QAction* mnu_file_save;
+    QAction* mnu_file_exit;
+
+    // The 1-based position in the file of the next byte to list.
+    std::int64_t file_pos = 0;
+
+    // Click handlers.
+    void mnu_file_open_Click();
+    void Command2_Click();
+    void cmd_disp_Click();
+    void cmd_next_Click();
+    void mnu_file_save_Click();
+    void mnu_file_exit_Click();
+    void Command3_Click();
+
+  protected:
+    void Form_Resize() override;
+
+  private:
+    // Appends the next page of the file named in Text1 to the listing, or
+    // beeps when there is nothing to list. Returns the reason when the file
+    // could not be read; nothing has changed then.
+    std::optional<QString> disp_page();
+    // Starts the listing afresh with its first page.
+    std::optional<QString> display();
+    void report_read_failure(const QString& reason);
+    // Runs a handler from the event loop, where nothing may escape.
+    void guarded(const std::function<void()>& handler);
+
+    Services& services_;
+};
+
+}  // namespace plim

@@ -1,0 +1,27 @@
+// Where the file-name field, its label and the listing view go when the
+// window's size changes. Everything in twips.
+#pragma once
+
+namespace plim {
+
+struct LayoutInput {
+    double scale_width;   // the client area's width
+    double scale_height;  // the client area's height
+    double form_width;    // the window's outer width, frame included
+    double text2_left;    // the listing view's left edge (its margin)
+    double text2_top;
+    double text2_height;  // the listing view's height as it stands
+    double label1_width;  // what the label's caption needs
+};
+
+struct Layout {
+    double label1_left;
+    double text2_width;
+    double text1_left;
+    double text1_width;
+    double text2_height;
+};
+
+Layout layout_rules(const LayoutInput& in);
+
+}  // namespace plim

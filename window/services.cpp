@@ -1,0 +1,66 @@
+#include "services.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace plim {
+
+void Services::Beep() {
+    QApplication::beep();
+}
+
+int Services::MsgBox(QWidget* owner, const QString& prompt, int buttons, const QString& title) {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (buttons & 0x70) {
+        case mb::critical:
+            icon = QMessageBox::Critical;
+            break;
+        case mb::question:
+            icon = QMessageBox::Question;
+            break;
+        case mb::exclamation:
+            icon = QMessageBox::Warning;
+            break;
+        case mb::information:
+            icon = QMessageBox::Information;
+            break;
+        default:
+            break;
+    }
+    const bool yes_no = (buttons & 0x0F) == mb::yes_no;
+    QMessageBox box(icon, title, prompt,
+                    yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
+    box.setDefaultButton(yes_no ? QMessageBox::Yes : QMessageBox::Ok);
+    const int answer = box.exec();
+    if (yes_no) {
+        return answer == QMessageBox::Yes ? mb::yes : mb::no;
+    }
+    return mb::ok;
+}
+
+std::optional<QString> Services::FileDialog(QWidget* owner, const FileDialogRequest& request) {
+    QFileDialog dialog(owner, request.title);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // A typed name goes through whether or not a file of that name exists,
+    // and saving asks about replacing a file itself.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setDefaultSuffix(request.default_extension);
+    if (!request.file_name.isEmpty()) {
+        const QFileInfo start(request.file_name);
+        dialog.setDirectory(start.absolutePath());
+        dialog.selectFile(start.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty()) {
+        return std::nullopt;
+    }
+    return files.first();
+}
+
+}  // namespace plim

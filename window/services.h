@@ -1,0 +1,44 @@
+// What the window asks of the desktop: the beep, the message box and the
+// file dialogs. Tests put scripted services in their place.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace plim {
+
+// Message box button codes and answers.
+namespace mb {
+inline constexpr int ok_only = 0;
+inline constexpr int yes_no = 4;
+inline constexpr int critical = 16;
+inline constexpr int question = 32;
+inline constexpr int exclamation = 48;
+inline constexpr int information = 64;
+
+inline constexpr int ok = 1;
+inline constexpr int yes = 6;
+inline constexpr int no = 7;
+}  // namespace mb
+
+struct FileDialogRequest {
+    bool save = false;          // a save dialog rather than an open dialog
+    QString title;              // the dialog's title
+    QString default_extension;  // added to a typed name that has none
+    QString file_name;          // the name offered to start with
+};
+
+class Services {
+  public:
+    virtual ~Services() = default;
+
+    virtual void Beep();
+    // A modal message box; returns the answer (mb::ok, mb::yes, mb::no).
+    virtual int MsgBox(QWidget* owner, const QString& prompt, int buttons, const QString& title);
+    // A modal file dialog; returns the chosen path, or nothing when cancelled.
+    virtual std::optional<QString> FileDialog(QWidget* owner, const FileDialogRequest& request);
+};
+
+}  // namespace plim
