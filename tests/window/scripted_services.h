@@ -2,8 +2,8 @@
 #pragma once
 
 #include <QList>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <optional>
 
@@ -16,7 +16,7 @@ struct ShownMessage {
 };
 
 class ScriptedServices : public plim::Services {
-public:
+  public:
     int beeps = 0;
     QList<ShownMessage> messages;
     QList<plim::FileDialogRequest> dialogs;

@@ -14,7 +14,7 @@ using plim::Form1;
 class WindowTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() {
         services = std::make_unique<ScriptedServices>();
         form = std::make_unique<Form1>(*services);
@@ -52,7 +52,8 @@ private slots:
             items << item->text();
         }
         QCOMPARE(items, (QStringList{"開く(&O)", "保存(&S)", "終了(&X)"}));
-        for (QPushButton* button : {form->cmd_next, form->Command3, form->Command2, form->cmd_disp}) {
+        for (QPushButton* button :
+             {form->cmd_next, form->Command3, form->Command2, form->cmd_disp}) {
             QVERIFY(!button->isDefault());
             QVERIFY(!button->autoDefault());
         }
@@ -63,8 +64,10 @@ private slots:
         QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
         // Fixed pitch, so that the columns line up.
         const QFontMetrics metrics(font);
-        QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
-        QCOMPARE(metrics.horizontalAdvance(QLatin1Char('.')), metrics.horizontalAdvance(QLatin1Char('0')));
+        QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')),
+                 metrics.horizontalAdvance(QLatin1Char('W')));
+        QCOMPARE(metrics.horizontalAdvance(QLatin1Char('.')),
+                 metrics.horizontalAdvance(QLatin1Char('0')));
         QCOMPARE(form->Text2->lineWrapMode(), QPlainTextEdit::NoWrap);
         QCOMPARE(form->Text2->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(form->Text2->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -73,18 +76,17 @@ private slots:
     void controlsStandWhereDesigned() {
         QCOMPARE(form->ScaleWidth(), 10170.0);
         QCOMPARE(form->ScaleHeight(), 6570.0);
-        const QPoint client = form->client()->mapToGlobal(QPoint(0, 0)) -
-                              form->screen()->geometry().topLeft();
+        const QPoint client =
+            form->client()->mapToGlobal(QPoint(0, 0)) - form->screen()->geometry().topLeft();
         QCOMPARE(client, QPoint(2820 / 15, 3135 / 15));
 
         struct Place {
             plim::Control<QPushButton>* control;
             double left, top, width, height;
         };
-        for (const Place& p : {Place{form->cmd_next, 2280, 0, 1005, 375},
-                               Place{form->Command3, 3360, 0, 975, 375},
-                               Place{form->Command2, 120, 0, 975, 375},
-                               Place{form->cmd_disp, 1200, 0, 975, 375}}) {
+        for (const Place& p :
+             {Place{form->cmd_next, 2280, 0, 1005, 375}, Place{form->Command3, 3360, 0, 975, 375},
+              Place{form->Command2, 120, 0, 975, 375}, Place{form->cmd_disp, 1200, 0, 975, 375}}) {
             QCOMPARE(p.control->Left(), p.left);
             QCOMPARE(p.control->Top(), p.top);
             QCOMPARE(p.control->Width(), p.width);
@@ -253,7 +255,7 @@ private slots:
         QCOMPARE(form->Caption(), QStringLiteral("/tmp/[*]x  1 / 1 Bytes - PLIM"));
     }
 
-private:
+  private:
     std::unique_ptr<ScriptedServices> services;
     std::unique_ptr<Form1> form;
 };

@@ -1,0 +1,299 @@
+// Open, Display, Next and Exit, through the real buttons, menu and keys.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+#include "form1.h"
+#include "format.h"
+#include "page.h"
+#include "scripted_services.h"
+
+using plim::Form1;
+
+namespace {
+
+void write_file(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray counting_bytes(int size, int start) {
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((start + i) % 256);
+    }
+    return bytes;
+}
+
+QString file_name_line(const QString& path) {
+    return QString::fromStdString(listing::file_name_line(path.toStdString()));
+}
+
+// The page of `path` at 1-based `pos`, as the engine builds it.
+QString page(const QString& path, std::int64_t pos) {
+    const auto result = listing::read_page(path.toStdString(), pos);
+    return QString::fromStdString(result.text);
+}
+
+QString summary(const QString& path, int listed, int length) {
+    return QStringLiteral("%1  %2 / %3 Bytes - PLIM").arg(path).arg(listed).arg(length);
+}
+
+}  // namespace
+
+class CommandsTest;
+using Step = std::function<void(CommandsTest&)>;
+Q_DECLARE_METATYPE(Step)
+
+class CommandsTest : public QObject {
+    Q_OBJECT
+
+  public:
+    std::unique_ptr<ScriptedServices> services;
+    std::unique_ptr<Form1> form;
+    QTemporaryDir dir;
+    QString hello, big, other, empty, missing;
+
+    void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void type_path(const QString& path) {
+        form->Text1->clear();
+        QTest::keyClicks(form->Text1, path);
+    }
+    void display(const QString& path) {
+        type_path(path);
+        click(form->cmd_disp);
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(dir.isValid());
+        hello = dir.filePath(QStringLiteral("hello.bin"));
+        big = dir.filePath(QStringLiteral("big.bin"));
+        other = dir.filePath(QStringLiteral("other.bin"));
+        empty = dir.filePath(QStringLiteral("empty.bin"));
+        missing = dir.filePath(QStringLiteral("missing.bin"));
+        write_file(hello, QByteArray("Hello, world!\r\n\0\x7f"
+                                     "A~\xff",
+                                     20));
+        write_file(big, counting_bytes(600, 0));
+        write_file(other, counting_bytes(600, 7));
+        write_file(empty, QByteArray());
+    }
+
+    void init() {
+        services = std::make_unique<ScriptedServices>();
+        form = std::make_unique<Form1>(*services);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void cleanup() {
+        form.reset();
+        services.reset();
+    }
+
+    void stateAfterCommand_data() {
+        QTest::addColumn<Step>("steps");
+        QTest::addColumn<QString>("text1");
+        QTest::addColumn<QString>("text2");
+        QTest::addColumn<qint64>("filePos");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("beeps");
+
+        const QString h = hello, b = big, o = other, e = empty, m = missing;
+        QTest::newRow("open, file confirmed") << Step([h](CommandsTest& t) {
+            t.services->dialog_answers << h;
+            t.form->mnu_file_open->trigger();
+        }) << h << file_name_line(h) + page(h, 1)
+                                              << qint64(21) << summary(h, 20, 20) << 0;
+        QTest::newRow("open, dialog cancelled") << Step([b](CommandsTest& t) {
+            t.display(b);
+            t.services->dialog_answers << QString();
+            t.click(t.form->Command2);
+        }) << b << file_name_line(b) + page(b, 1)
+                                                << qint64(257) << summary(b, 256, 600) << 0;
+        QTest::newRow("open, no such file") << Step([b, m](CommandsTest& t) {
+            t.display(b);
+            t.services->dialog_answers << m;
+            t.click(t.form->Command2);
+        }) << m << file_name_line(m) << qint64(1)
+                                            << summary(b, 256, 600) << 0;
+        QTest::newRow("open, empty file") << Step([e](CommandsTest& t) {
+            t.services->dialog_answers << e;
+            t.form->mnu_file_open->trigger();
+        }) << e << file_name_line(e) << qint64(1)
+                                          << QStringLiteral("Plim") << 1;
+        QTest::newRow("display, path typed")
+            << Step([b](CommandsTest& t) { t.display(b); }) << b << file_name_line(b) + page(b, 1)
+            << qint64(257) << summary(b, 256, 600) << 0;
+        QTest::newRow("display, field empty") << Step([b](CommandsTest& t) {
+            t.display(b);
+            t.click(t.form->cmd_next);
+            t.form->Text1->clear();
+            t.click(t.form->cmd_disp);
+        }) << QString() << file_name_line(b) + page(b, 1) + page(b, 257)
+                                              << qint64(1) << summary(b, 512, 600) << 1;
+        QTest::newRow("display again during a listing") << Step([b](CommandsTest& t) {
+            t.display(b);
+            t.click(t.form->cmd_next);
+            t.click(t.form->cmd_disp);
+        }) << b << file_name_line(b) + page(b, 1) << qint64(257)
+                                                        << summary(b, 256, 600) << 0;
+        QTest::newRow("next, a page remains") << Step([b](CommandsTest& t) {
+            t.display(b);
+            t.click(t.form->cmd_next);
+        }) << b << file_name_line(b) + page(b, 1) + page(b, 257)
+                                              << qint64(513) << summary(b, 512, 600) << 0;
+        QTest::newRow("next, nothing remains") << Step([h](CommandsTest& t) {
+            t.display(h);
+            t.click(t.form->cmd_next);
+        }) << h << file_name_line(h) + page(h, 1)
+                                               << qint64(21) << summary(h, 20, 20) << 1;
+        QTest::newRow("path typed during a listing, then next") << Step([b, o](CommandsTest& t) {
+            t.display(b);
+            t.type_path(o);
+            t.click(t.form->cmd_next);
+        }) << o << file_name_line(b) + page(b, 1) + page(o, 257) << qint64(513)
+                                                                << summary(o, 512, 600) << 0;
+        QTest::newRow("next before any display") << Step([h](CommandsTest& t) {
+            t.type_path(h);
+            t.click(t.form->cmd_next);
+        }) << h << page(h, 1) << qint64(21) << summary(h, 20, 20)
+                                                 << 0;
+    }
+    void stateAfterCommand() {
+        QFETCH(Step, steps);
+        steps(*this);
+        QTEST(form->Text1->Text(), "text1");
+        QTEST(form->Text2->Text(), "text2");
+        QTEST(static_cast<qint64>(form->file_pos), "filePos");
+        QTEST(form->Caption(), "caption");
+        QTEST(services->beeps, "beeps");
+        QVERIFY(services->messages.isEmpty());
+    }
+
+    void everyPageLeavesItInTheBufferAndTheCaretAtTheEnd() {
+        display(big);
+        QCOMPARE(form->Text3->Text(), page(big, 1));
+        QCOMPARE(form->Text2->SelStart(), form->Text2->TextLength());
+        form->Text2->setSelStart(3);
+        click(form->cmd_next);
+        QCOMPARE(form->Text3->Text(), page(big, 257));
+        QCOMPARE(form->Text2->SelStart(), form->Text2->TextLength());
+        QVERIFY(!form->Text2->textCursor().hasSelection());
+    }
+
+    void displayOfAMissingFileSaysSo() {
+        display(missing);
+        QCOMPARE(services->messages.size(), 1);
+        const ShownMessage& shown = services->messages[0];
+        QCOMPARE(shown.title, QStringLiteral("Plim"));
+        const QStringList lines = shown.prompt.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("ファイルを読み込めませんでした。"));
+        QCOMPARE(lines[1], missing);
+        QCOMPARE(lines[2], QString::fromLocal8Bit(std::strerror(ENOENT)));
+        QCOMPARE(shown.buttons, plim::mb::exclamation);
+        QCOMPARE(form->Text2->Text(), file_name_line(missing));
+        QCOMPARE(form->file_pos, 1);
+        QCOMPARE(form->Caption(), QStringLiteral("Plim"));
+        QCOMPARE(services->beeps, 0);
+    }
+
+    void nextAfterTheFileWentAwaySaysSoAndChangesNothing() {
+        const QString gone = dir.filePath(QStringLiteral("gone.bin"));
+        write_file(gone, counting_bytes(600, 3));
+        display(gone);
+        const QString before = form->Text2->Text();
+        QVERIFY(QFile::remove(gone));
+        click(form->cmd_next);
+        QCOMPARE(services->messages.size(), 1);
+        QVERIFY(services->messages[0].prompt.startsWith(
+            QStringLiteral("ファイルを読み込めませんでした。\n") + gone + QLatin1Char('\n')));
+        QCOMPARE(form->Text2->Text(), before);
+        QCOMPARE(form->file_pos, 257);
+        QCOMPARE(form->Caption(), summary(gone, 256, 600));
+    }
+
+    void displayOfAFolderSaysSo() {
+        display(dir.path());
+        QCOMPARE(services->messages.size(), 1);
+        QVERIFY(
+            services->messages[0].prompt.endsWith(QString::fromLocal8Bit(std::strerror(EISDIR))));
+    }
+
+    void openAsksWithTheDialogsSettings() {
+        services->dialog_answers << hello;
+        click(form->Command2);
+        QCOMPARE(services->dialogs.size(), 1);
+        const plim::FileDialogRequest& request = services->dialogs[0];
+        QVERIFY(!request.save);
+        QCOMPARE(request.title, QStringLiteral("ファイルを選択"));
+        QCOMPARE(request.default_extension, QStringLiteral("PLM"));
+        QCOMPARE(request.file_name, QString());
+        // The next dialog starts from the name chosen last.
+        services->dialog_answers << QString();
+        form->mnu_file_open->trigger();
+        QCOMPARE(services->dialogs[1].file_name, hello);
+    }
+
+    void accessKeys() {
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        type_path(big);
+        // A button pressed by its key clicks a moment later, as if by mouse.
+        QTest::keyClick(form.get(), Qt::Key_D, Qt::AltModifier);
+        QTRY_COMPARE(form->file_pos, 257);
+        QTest::keyClick(form.get(), Qt::Key_N, Qt::AltModifier);
+        QTRY_COMPARE(form->file_pos, 513);
+        services->dialog_answers << hello;
+        QTest::keyClick(form.get(), Qt::Key_B, Qt::AltModifier);
+        QTRY_COMPARE(form->Text1->Text(), hello);
+        QCOMPARE(form->file_pos, 21);
+        // Enter and Esc start nothing.
+        form->Text1->setFocus();
+        QTest::keyClick(form->Text1, Qt::Key_Return);
+        QTest::keyClick(form->Text1, Qt::Key_Escape);
+        QTest::qWait(300);
+        QCOMPARE(form->file_pos, 21);
+        QCOMPARE(services->beeps, 0);
+        QTest::keyClick(form.get(), Qt::Key_X, Qt::AltModifier);
+        QTRY_VERIFY(!form->isVisible());
+    }
+
+    void menuByKeys() {
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        services->dialog_answers << hello;
+        QTest::keyClick(form.get(), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(form->mnu_file->isVisible());
+        QTest::keyClick(form->mnu_file, Qt::Key_O);
+        QTRY_COMPARE(form->file_pos, 21);
+        QCOMPARE(services->dialogs.size(), 1);
+    }
+
+    void exitEndsAtOnce_data() {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::newRow("menu") << true;
+        QTest::newRow("button") << false;
+    }
+    void exitEndsAtOnce() {
+        QFETCH(bool, fromMenu);
+        display(big);
+        if (fromMenu) {
+            form->mnu_file_exit->trigger();
+        } else {
+            click(form->Command3);
+        }
+        QVERIFY(!form->isVisible());
+        QVERIFY(services->messages.isEmpty());
+        QVERIFY(services->dialogs.isEmpty());
+    }
+};
+
+QTEST_MAIN(CommandsTest)
+#include "commands_test.moc"
