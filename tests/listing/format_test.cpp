@@ -1,0 +1,170 @@
+// The listing text format: file-name line, data lines, pages and the caption.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "format.h"
+#include "reference.h"
+
+namespace {
+
+std::string data_line(std::uint64_t offset, const unsigned char* bytes, std::size_t count) {
+    std::string line(listing::max_line_size, '\0');
+    char* end = listing::put_line(line.data(), offset, bytes, count);
+    line.resize(static_cast<std::size_t>(end - line.data()));
+    return line;
+}
+
+TEST(FileNameLine, KeepsThePathExactlyAsGiven) {
+    for (const std::string path : {"C:\\TEMP\\HELLO.BIN", "   ", " a b ",
+                                   "/tmp/\xE6\x97\xA5\xE6\x9C\xAC.bin", "\"quoted\""}) {
+        EXPECT_EQ(listing::file_name_line(path), "File name=" + path + "\r\n\r\n") << path;
+    }
+}
+
+// Every byte value in every column, on full lines and on short last lines of
+// every length: offset, cells, group mark, filling and character column.
+TEST(DataLine, EveryByteValueInEveryColumnAndEveryLineLength) {
+    for (std::size_t count = 1; count <= 16; ++count) {
+        for (int first = 0; first < 256; ++first) {
+            unsigned char bytes[16];
+            for (std::size_t i = 0; i < 16; ++i) {
+                bytes[i] = static_cast<unsigned char>(first + i);
+            }
+            const std::uint64_t offset = 16 * static_cast<std::uint64_t>(first);
+            const std::string line = data_line(offset, bytes, count);
+            ASSERT_EQ(line, reference::line(offset, bytes, count))
+                << "count " << count << ", first byte " << first;
+            // Full or short, the line is 80 characters with its marks at 8, 60 and 79.
+            ASSERT_EQ(line.size(), 82u);
+            EXPECT_EQ(line[7], '|');
+            EXPECT_EQ(line[59], '|');
+            EXPECT_EQ(line[78], '|');
+        }
+    }
+}
+
+TEST(DataLine, HexCellsAndCharacters) {
+    struct Case {
+        unsigned char byte;
+        const char* cell;
+        char glyph;
+    };
+    const Case cases[] = {
+        {0, "00", '.'},   {10, "0A", '.'},  {13, "0D", '.'},  {31, "1F", '.'},
+        {32, "20", ' '},  {65, "41", 'A'},  {126, "7E", '~'}, {127, "7F", '.'},
+        {128, "80", '.'}, {171, "AB", '.'}, {255, "FF", '.'},
+    };
+    for (const Case& c : cases) {
+        const unsigned char one[1] = {c.byte};
+        const std::string line = data_line(0, one, 1);
+        EXPECT_EQ(line.substr(8, 3), std::string(" ") + c.cell) << int(c.byte);
+        EXPECT_EQ(line[61], c.glyph) << int(c.byte);
+    }
+}
+
+// The filling of a short last line: cells, the group mark's two spaces when
+// there is no 9th byte, and the character column.
+TEST(DataLine, ShortLastLineFilling) {
+    struct Case {
+        std::size_t count;
+        const char* text;
+    };
+    const unsigned char bytes[16] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h',
+                                     'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p'};
+    const Case cases[] = {
+        {1, "0000016| 61                                                | a                | "},
+        {8, "0000016| 61 62 63 64 65 66 67 68                           | abcdefgh         | "},
+        {9, "0000016| 61 62 63 64 65 66 67 68 - 69                      | abcdefghi        | "},
+        {15, "0000016| 61 62 63 64 65 66 67 68 - 69 6A 6B 6C 6D 6E 6F    | abcdefghijklmno  | "},
+        {16, "0000016| 61 62 63 64 65 66 67 68 - 69 6A 6B 6C 6D 6E 6F 70 | abcdefghijklmnop | "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(data_line(16, bytes, c.count), std::string(c.text) + "\r\n") << c.count;
+    }
+}
+
+// Offsets of 10,000,000 and more keep all their digits; the rest of the line
+// moves right unchanged.
+TEST(DataLine, LongOffsets) {
+    struct Case {
+        std::uint64_t offset;
+        const char* digits;
+    };
+    const Case cases[] = {
+        {0, "0000000"},
+        {9'999'999, "9999999"},
+        {10'000'000, "10000000"},
+        {99'999'999, "99999999"},
+        {100'000'000, "100000000"},
+        {2'147'483'648, "2147483648"},
+        {4'294'967'296, "4294967296"},
+        {std::numeric_limits<std::int64_t>::max(), "9223372036854775807"},
+    };
+    unsigned char bytes[16];
+    for (int i = 0; i < 16; ++i) {
+        bytes[i] = static_cast<unsigned char>(0xF8 + i);
+    }
+    for (std::size_t count : {16u, 5u}) {
+        const std::string rest = data_line(0, bytes, count).substr(7);
+        for (const Case& c : cases) {
+            const std::string line = data_line(c.offset, bytes, count);
+            EXPECT_EQ(line, c.digits + rest) << c.offset;
+        }
+    }
+    const unsigned char zeros[16] = {};
+    const std::string line = data_line(10'000'000, zeros, 16);
+    EXPECT_EQ(line.size(), 81u + 2u);
+    EXPECT_EQ(line.substr(0, 9), "10000000|");
+}
+
+TEST(Page, HeaderRuleLinesAndEmptyLine) {
+    std::vector<unsigned char> bytes(256);
+    for (int i = 0; i < 256; ++i) {
+        bytes[i] = static_cast<unsigned char>(255 - i);
+    }
+    for (std::size_t count : {1u, 15u, 16u, 17u, 200u, 255u, 256u}) {
+        const std::vector<unsigned char> listed(bytes.begin(), bytes.begin() + count);
+        for (std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{256}, std::uint64_t{9'999'872},
+                                     std::uint64_t{4'294'967'040}}) {
+            std::string text = "before";
+            listing::append_page(text, offset, listed.data(), listed.size());
+            ASSERT_EQ(text, "before" + reference::page(offset, listed))
+                << count << " bytes at " << offset;
+        }
+    }
+}
+
+// The largest page: sixteen lines with 19-digit offsets fills the room that
+// put_page() asks for exactly.
+TEST(Page, LongestPageFitsItsRoom) {
+    const std::vector<unsigned char> bytes(256, 'x');
+    const std::uint64_t offset = std::numeric_limits<std::int64_t>::max() - 255;
+    std::string text(listing::max_page_size, '\0');
+    char* end = listing::put_page(text.data(), offset, bytes.data(), bytes.size());
+    EXPECT_EQ(static_cast<std::size_t>(end - text.data()), listing::max_page_size);
+    EXPECT_EQ(text, reference::page(offset, bytes));
+}
+
+TEST(Caption, PathListedAndLength) {
+    struct Case {
+        const char* path;
+        std::int64_t listed;
+        std::int64_t length;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"C:\\TEMP\\HELLO.BIN", 20, 20, "C:\\TEMP\\HELLO.BIN  20 / 20 Bytes - PLIM"},
+        {"C:\\TEMP\\HELLO.BIN", 512, 600, "C:\\TEMP\\HELLO.BIN  512 / 600 Bytes - PLIM"},
+        {"/a b/c", 4'294'967'596, 4'294'967'596, "/a b/c  4294967596 / 4294967596 Bytes - PLIM"},
+        {"", 1'000'000, 10'000'000, "  1000000 / 10000000 Bytes - PLIM"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(listing::caption_summary(c.path, c.listed, c.length), c.caption);
+    }
+}
+
+}  // namespace
