@@ -51,7 +51,9 @@ std::optional<QString> save_file(const QString& path, const QByteArray& data) {
     if (!file.open(QIODevice::WriteOnly)) {
         return file.errorString();
     }
-    if (file.write(data) != data.size()) {
+    // Writes are buffered: a failure may show only when the buffer is
+    // flushed, and the new file must not replace the old one then.
+    if (file.write(data) != data.size() || !file.flush() || file.error() != QFileDevice::NoError) {
         const QString reason = file.errorString();
         file.cancelWriting();
         return reason;

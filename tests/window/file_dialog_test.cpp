@@ -1,0 +1,110 @@
+// The window's file dialog object on Qt's own file dialog, driven by keys.
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "common_dialog.h"
+#include "services.h"
+
+namespace {
+
+// Runs `drive` on the file dialog once it is up, from inside its event loop.
+void when_dialog_shows(const std::function<void(QFileDialog*)>& drive) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, drive] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            dialog && dialog->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            drive(dialog);
+        }
+    });
+    timer->start();
+}
+
+void type_name_and_confirm(QFileDialog* dialog, const QString& name) {
+    QApplication::setActiveWindow(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit);
+    edit->clear();
+    QTest::keyClicks(edit, name);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+}  // namespace
+
+class FileDialogTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    plim::Services services;
+    QWidget owner;
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(dir.isValid());
+        owner.show();
+    }
+
+    void openAddsTheExtensionAndLetsAMissingFileThrough() {
+        plim::CommonDialog dialog(services, &owner);
+        QString title;
+        QString suffix;
+        bool open_mode = false;
+        when_dialog_shows([&](QFileDialog* shown) {
+            title = shown->windowTitle();
+            suffix = shown->defaultSuffix();
+            open_mode = shown->acceptMode() == QFileDialog::AcceptOpen;
+            type_name_and_confirm(shown, dir.filePath(QStringLiteral("notes")));
+        });
+        QVERIFY(dialog.ShowOpen());
+        QCOMPARE(title, QStringLiteral("ファイルを選択"));
+        QCOMPARE(suffix, QStringLiteral("PLM"));
+        QVERIFY(open_mode);
+        QCOMPARE(dialog.FileName(), dir.filePath(QStringLiteral("notes.PLM")));
+        QVERIFY(!QFile::exists(dialog.FileName()));
+    }
+
+    void cancelKeepsTheLastName() {
+        plim::CommonDialog dialog(services, &owner);
+        when_dialog_shows([&](QFileDialog* shown) {
+            type_name_and_confirm(shown, dir.filePath(QStringLiteral("first.bin")));
+        });
+        QVERIFY(dialog.ShowOpen());
+        QStringList offered;
+        when_dialog_shows([&](QFileDialog* shown) {
+            offered = shown->selectedFiles();
+            QTest::keyClick(shown, Qt::Key_Escape);
+        });
+        QVERIFY(!dialog.ShowSave());
+        QCOMPARE(offered, QStringList{dir.filePath(QStringLiteral("first.bin"))});
+        QCOMPARE(dialog.FileName(), dir.filePath(QStringLiteral("first.bin")));
+    }
+
+    void saveAsksNothingAboutAnExistingFile() {
+        const QString existing = dir.filePath(QStringLiteral("there.txt"));
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        plim::CommonDialog dialog(services, &owner);
+        bool save_mode = false;
+        when_dialog_shows([&](QFileDialog* shown) {
+            save_mode = shown->acceptMode() == QFileDialog::AcceptSave;
+            QVERIFY(shown->testOption(QFileDialog::DontConfirmOverwrite));
+            type_name_and_confirm(shown, existing);
+        });
+        QVERIFY(dialog.ShowSave());
+        QVERIFY(save_mode);
+        QCOMPARE(dialog.FileName(), existing);
+    }
+};
+
+QTEST_MAIN(FileDialogTest)
+#include "file_dialog_test.moc"
