@@ -25,8 +25,8 @@ inline constexpr std::string_view rule_line =
 
 // A data line without its offset digits, CR LF included.
 inline constexpr std::size_t line_body_size = 1 + 50 + 3 + 16 + 3 + 2;
-// Longest data line: an offset of up to 19 digits.
-inline constexpr std::size_t max_line_size = 19 + line_body_size;
+// Longest data line: an offset of up to 20 digits, the most a 64-bit count has.
+inline constexpr std::size_t max_line_size = 20 + line_body_size;
 // Most characters that put_page() writes for one page.
 inline constexpr std::size_t max_page_size = 2 * (header_line.size() + crlf.size()) +
                                              lines_per_page * max_line_size + crlf.size();
