@@ -142,7 +142,7 @@ TEST(Page, HeaderRuleLinesAndEmptyLine) {
 // put_page() asks for exactly.
 TEST(Page, LongestPageFitsItsRoom) {
     const std::vector<unsigned char> bytes(256, 'x');
-    const std::uint64_t offset = std::numeric_limits<std::int64_t>::max() - 255;
+    const std::uint64_t offset = std::numeric_limits<std::uint64_t>::max() - 255;
     std::string text(listing::max_page_size, '\0');
     char* end = listing::put_page(text.data(), offset, bytes.data(), bytes.size());
     EXPECT_EQ(static_cast<std::size_t>(end - text.data()), listing::max_page_size);

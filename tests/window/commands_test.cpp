@@ -11,16 +11,11 @@
 #include "format.h"
 #include "page.h"
 #include "scripted_services.h"
+#include "test_files.h"
 
 using plim::Form1;
 
 namespace {
-
-void write_file(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QByteArray counting_bytes(int size, int start) {
     QByteArray bytes(size, '\0');
@@ -77,9 +72,7 @@ class CommandsTest : public QObject {
         other = dir.filePath(QStringLiteral("other.bin"));
         empty = dir.filePath(QStringLiteral("empty.bin"));
         missing = dir.filePath(QStringLiteral("missing.bin"));
-        write_file(hello, QByteArray("Hello, world!\r\n\0\x7f"
-                                     "A~\xff",
-                                     20));
+        write_file(hello, hello_bytes());
         write_file(big, counting_bytes(600, 0));
         write_file(other, counting_bytes(600, 7));
         write_file(empty, QByteArray());

@@ -12,26 +12,9 @@
 #include "form1.h"
 #include "narrow.h"
 #include "scripted_services.h"
+#include "test_files.h"
 
 using plim::Form1;
-
-namespace {
-
-void write_file(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray read_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return "(unreadable)";
-    }
-    return file.readAll();
-}
-
-}  // namespace
 
 class SaveTest : public QObject {
     Q_OBJECT
@@ -103,9 +86,7 @@ class SaveTest : public QObject {
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir->path()));
         const QString name = QStringLiteral("C:\\TEMP\\HELLO.BIN");
-        write_file(name, QByteArray("Hello, world!\r\n\0\x7f"
-                                    "A~\xff",
-                                    20));
+        write_file(name, hello_bytes());
         list(name);
         QCOMPARE(form->Text2->TextLength(), 359);
         const QString target = dir->filePath(QStringLiteral("hello.txt"));
