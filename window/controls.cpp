@@ -44,44 +44,140 @@ ListingBox::ListingBox(QWidget* parent) : Control<QPlainTextEdit>(parent) {
     setTabChangesFocus(true);
 }
 
-// The document keeps lines as blocks; in the raw text each block but the
-// last is ended by a paragraph separator, which Text reads as CR LF.
-QString ListingBox::Text() const {
-    const QString raw = document()->toRawText();
-    QString text;
-    text.reserve(raw.size() + document()->blockCount());
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype end = raw.indexOf(QChar::ParagraphSeparator, start);
-        if (end < 0) {
-            text.append(QStringView(raw).mid(start));
-            return text;
+// The document keeps lines as blocks. A line ends in CR LF unless its block
+// records another line end, as a path may hold a lone CR or LF.
+namespace {
+
+enum LineEnd : int { crlf = -1, lf = 1, cr = 2, paragraph = 3 };
+
+bool has_other_line_ends(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QChar::ParagraphSeparator || (c == u'\n' && (i == 0 || text[i - 1] != u'\r')) ||
+            (c == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))) {
+            return true;
         }
-        text.append(QStringView(raw).mid(start, end - start));
-        text.append(u"\r\n");
-        start = end + 1;
+    }
+    return false;
+}
+
+QStringView line_end(const QTextBlock& block) {
+    switch (block.userState()) {
+        case lf:
+            return u"\n";
+        case cr:
+            return u"\r";
+        case paragraph:
+            return u"\u2029";
+        default:
+            return u"\r\n";
     }
 }
 
+// Line ends that are not CR LF before `stop` (or in the whole document).
+qsizetype other_line_ends(const QTextDocument* doc, const QTextBlock& stop = {}) {
+    qsizetype count = 0;
+    for (QTextBlock block = doc->firstBlock(); block.isValid() && block != stop;
+         block = block.next()) {
+        count += block.next().isValid() && line_end(block).size() == 1;
+    }
+    return count;
+}
+
+}  // namespace
+
+QString ListingBox::Text() const {
+    if (other_line_ends_ == 0) {
+        // In the raw text every block but the last ends in a paragraph separator.
+        const QString raw = document()->toRawText();
+        QString text;
+        text.reserve(raw.size() + document()->blockCount());
+        qsizetype start = 0;
+        for (;;) {
+            const qsizetype end = raw.indexOf(QChar::ParagraphSeparator, start);
+            if (end < 0) {
+                text.append(QStringView(raw).mid(start));
+                return text;
+            }
+            text.append(QStringView(raw).mid(start, end - start));
+            text.append(u"\r\n");
+            start = end + 1;
+        }
+    }
+    QString text;
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+        text.append(block.text());
+        if (block.next().isValid()) {
+            text.append(line_end(block));
+        }
+    }
+    return text;
+}
+
 void ListingBox::setText(const QString& text) {
-    setPlainText(text);
+    other_line_ends_ = 0;
+    if (!has_other_line_ends(text)) {
+        setPlainText(text);
+        return;
+    }
+    document()->setUndoRedoEnabled(false);
+    setPlainText(QString());
+    appendText(text);
+    document()->setUndoRedoEnabled(true);
 }
 
 void ListingBox::appendText(const QString& text) {
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
+    if (!has_other_line_ends(text)) {
+        cursor.insertText(text);  // CR LF makes one block break
+        return;
+    }
+    cursor.beginEditBlock();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        int end = 0;
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            end = crlf;
+        } else if (c == u'\r') {
+            end = cr;
+        } else if (c == u'\n') {
+            end = lf;
+        } else if (c == QChar::ParagraphSeparator) {
+            end = paragraph;
+        } else {
+            continue;
+        }
+        cursor.insertText(text.mid(start, i - start));
+        cursor.block().setUserState(end);
+        cursor.insertBlock();
+        cursor.block().setUserState(crlf);
+        other_line_ends_ += end != crlf;
+        i += end == crlf ? 1 : 0;
+        start = i + 1;
+    }
+    cursor.insertText(text.mid(start));
+    cursor.endEditBlock();
 }
 
 qsizetype ListingBox::TextLength() const {
-    // Every block separator is one character in the document and two in Text.
+    // Every block break is one character in the document, and CR LF in Text.
     const QTextDocument* doc = document();
-    return doc->characterCount() - 1 + doc->blockCount() - 1;
+    qsizetype length = doc->characterCount() - 1 + doc->blockCount() - 1;
+    if (other_line_ends_ > 0) {
+        length -= other_line_ends(doc);
+    }
+    return length;
 }
 
 qsizetype ListingBox::SelStart() const {
     const QTextCursor cursor = textCursor();
-    return cursor.position() + cursor.blockNumber();
+    qsizetype index = cursor.position() + cursor.blockNumber();
+    if (other_line_ends_ > 0) {
+        index -= other_line_ends(document(), cursor.block());
+    }
+    return index;
 }
 
 void ListingBox::setSelStart(qsizetype index) {
@@ -89,20 +185,19 @@ void ListingBox::setSelStart(qsizetype index) {
     if (index >= TextLength()) {
         cursor.movePosition(QTextCursor::End);
     } else {
-        // Find the block that holds the index; an index between CR and LF
+        // Find the line that holds the index; an index inside a line end
         // stands at the end of its line.
         qsizetype line_start = 0;
-        QTextBlock block = document()->firstBlock();
-        while (block.isValid()) {
+        for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
             const qsizetype length = block.length() - 1;
-            if (index <= line_start + length + 1) {
+            const qsizetype end_length = line_end(block).size();
+            if (index < line_start + length + end_length) {
                 const qsizetype column =
                     std::min(std::max<qsizetype>(index - line_start, 0), length);
                 cursor.setPosition(static_cast<int>(block.position() + column));
                 break;
             }
-            line_start += length + 2;
-            block = block.next();
+            line_start += length + end_length;
         }
     }
     setTextCursor(cursor);

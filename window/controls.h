@@ -57,8 +57,8 @@ class TextBox : public Control<QLineEdit> {
     void setText(const QString& text) { QLineEdit::setText(text); }
 };
 
-// The multi-line text box. Its Text has every line ended by CR LF, whether
-// the line was set, appended or typed.
+// The multi-line text box. Text reads back exactly what was set and
+// appended; a line that the user breaks ends in CR LF.
 class ListingBox : public Control<QPlainTextEdit> {
   public:
     explicit ListingBox(QWidget* parent);
@@ -79,6 +79,11 @@ class ListingBox : public Control<QPlainTextEdit> {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    // How many lines were set or appended with an end other than CR LF; while
+    // there are none, Text and its length come straight from the document.
+    qsizetype other_line_ends_ = 0;
 };
 
 // A text box that is never shown: it keeps whatever text is set into it.

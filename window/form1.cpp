@@ -76,13 +76,13 @@ Form1::Form1(Services& services, QWidget* parent)
     Text1->setFocus();
 
     connect(mnu_file_open, &QAction::triggered, this,
-            [this] { guarded([this] { mnu_file_open_Click(); }); });
+            [this] { guarded([this] { mnu_file_open_Click(); }, true); });
     connect(mnu_file_save, &QAction::triggered, this,
             [this] { guarded([this] { mnu_file_save_Click(); }); });
     connect(mnu_file_exit, &QAction::triggered, this,
             [this] { guarded([this] { mnu_file_exit_Click(); }); });
     connect(Command2, &QPushButton::clicked, this,
-            [this] { guarded([this] { Command2_Click(); }); });
+            [this] { guarded([this] { Command2_Click(); }, true); });
     connect(cmd_disp, &QPushButton::clicked, this,
             [this] { guarded([this] { cmd_disp_Click(); }); });
     connect(cmd_next, &QPushButton::clicked, this,
@@ -206,12 +206,19 @@ void Form1::Command3_Click() {
     mnu_file_exit_Click();
 }
 
-void Form1::guarded(const std::function<void()>& handler) {
+void Form1::guarded(const std::function<void()>& handler, bool quiet) {
     try {
         handler();
     } catch (const std::exception& error) {
-        services_.MsgBox(this, QString::fromLocal8Bit(error.what()), mb::ok_only | mb::critical,
-                         app_title);
+        if (!quiet) {
+            services_.MsgBox(this, QString::fromLocal8Bit(error.what()), mb::ok_only | mb::critical,
+                             app_title);
+        }
+    } catch (...) {
+        if (!quiet) {
+            services_.MsgBox(this, QStringLiteral("予期しないエラーが発生しました。"), mb::ok_only | mb::critical,
+                             app_title);
+        }
     }
 }
 

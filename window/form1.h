@@ -59,8 +59,9 @@ class Form1 : public Form {
     // Starts the listing afresh with its first page.
     std::optional<QString> display();
     void report_read_failure(const QString& reason);
-    // Runs a handler from the event loop, where nothing may escape.
-    void guarded(const std::function<void()>& handler);
+    // Runs a handler from the event loop, where nothing may escape; a
+    // quiet one (the Open command) ends without a word whatever fails.
+    void guarded(const std::function<void()>& handler, bool quiet = false);
 
     Services& services_;
 };

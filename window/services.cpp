@@ -47,6 +47,8 @@ std::optional<QString> Services::FileDialog(QWidget* owner, const FileDialogRequ
     // and saving asks about replacing a file itself.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    // Qt's own dialog: a desktop's native one may insist on an existing file.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setDefaultSuffix(request.default_extension);
     if (!request.file_name.isEmpty()) {
         const QFileInfo start(request.file_name);

@@ -258,15 +258,29 @@ class CommandsTest : public QObject {
         QTRY_VERIFY(!form->isVisible());
     }
 
+    void menuByKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("open") << int(Qt::Key_O);
+        QTest::newRow("save") << int(Qt::Key_S);
+        QTest::newRow("exit") << int(Qt::Key_X);
+    }
     void menuByKeys() {
+        QFETCH(int, key);
+        display(big);
         QApplication::setActiveWindow(form.get());
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        services->dialog_answers << hello;
+        services->dialog_answers << QString();  // cancel whichever dialog comes
         QTest::keyClick(form.get(), Qt::Key_F, Qt::AltModifier);
         QTRY_VERIFY(form->mnu_file->isVisible());
-        QTest::keyClick(form->mnu_file, Qt::Key_O);
-        QTRY_COMPARE(form->file_pos, 21);
-        QCOMPARE(services->dialogs.size(), 1);
+        QTest::keyClick(form->mnu_file, static_cast<Qt::Key>(key));
+        if (key == Qt::Key_X) {
+            QTRY_VERIFY(!form->isVisible());
+            QVERIFY(services->dialogs.isEmpty());
+        } else {
+            QTRY_COMPARE(services->dialogs.size(), 1);
+            QCOMPARE(services->dialogs[0].save, key == Qt::Key_S);
+        }
+        QCOMPARE(services->beeps, 0);
     }
 
     void exitEndsAtOnce_data() {

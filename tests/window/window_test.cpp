@@ -222,6 +222,41 @@ class WindowTest : public QObject {
         QCOMPARE(form->Text2->TextLength(), 0);
     }
 
+    void listingViewKeepsOtherLineEnds_data() {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QString>("appended");
+        // A file's name may hold a lone LF or CR, or a paragraph separator.
+        QTest::newRow("lf") << QStringLiteral("File name=/tmp/a\nb\r\n\r\n")
+                            << QStringLiteral("x\r\n\r\n");
+        QTest::newRow("cr") << QStringLiteral("File name=/tmp/a\rb\r\n\r\n")
+                            << QStringLiteral("page\r\n\r\n");
+        QTest::newRow("cr before crlf")
+            << QStringLiteral("a\r\r\n\n\r\n") << QStringLiteral("b\u2029c\r\n");
+        QTest::newRow("appended") << QStringLiteral("File name=x\r\n\r\n")
+                                  << QStringLiteral("y\nz\r\n");
+    }
+    void listingViewKeepsOtherLineEnds() {
+        QFETCH(QString, set);
+        QFETCH(QString, appended);
+        form->Text2->setText(set);
+        QCOMPARE(form->Text2->Text(), set);
+        QCOMPARE(form->Text2->TextLength(), set.size());
+        form->Text2->appendText(appended);
+        QCOMPARE(form->Text2->Text(), set + appended);
+        QCOMPARE(form->Text2->TextLength(), (set + appended).size());
+        form->Text2->setSelStart(form->Text2->TextLength());
+        QCOMPARE(form->Text2->SelStart(), (set + appended).size());
+        // The caret lands on the character at each index outside a line end.
+        const QString text = set + appended;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == u'\n' || text[i] == u'\r' || text[i] == QChar::ParagraphSeparator) {
+                continue;
+            }
+            form->Text2->setSelStart(i);
+            QCOMPARE(form->Text2->SelStart(), i);
+        }
+    }
+
     void appendingToALongListing() {
         QString expected = QStringLiteral("File name=x\r\n\r\n");
         form->Text2->setText(expected);
