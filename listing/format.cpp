@@ -4,6 +4,10 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace listing {
 namespace {
 
@@ -36,22 +40,140 @@ constexpr char pairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// Writes `v` (below 100,000,000) as eight digits, leading zeros included.
+inline void put_eight_digits(char* out, std::uint32_t v) {
+    const std::uint32_t hi = v / 10'000;
+    const std::uint32_t lo = v % 10'000;
+    std::memcpy(out, pairs + 2 * (hi / 100), 2);
+    std::memcpy(out + 2, pairs + 2 * (hi % 100), 2);
+    std::memcpy(out + 4, pairs + 2 * (lo / 100), 2);
+    std::memcpy(out + 6, pairs + 2 * (lo % 100), 2);
+}
+
+// Writes `v` (below 1,000) as three digits, leading zeros included.
+inline void put_three_digits(char* out, std::uint32_t v) {
+    out[0] = static_cast<char>('0' + v / 100);
+    std::memcpy(out + 1, pairs + 2 * (v % 100), 2);
+}
+
 // The offset in at least seven decimal digits.
 inline char* put_offset(char* out, std::uint64_t offset) {
     if (offset < 10'000'000) {
-        auto v = static_cast<std::uint32_t>(offset);
-        const std::uint32_t hi = v / 10'000;  // 0..999
-        const std::uint32_t lo = v % 10'000;  // 0..9999
-        out[0] = static_cast<char>('0' + hi / 100);
-        std::memcpy(out + 1, pairs + 2 * (hi % 100), 2);
-        std::memcpy(out + 3, pairs + 2 * (lo / 100), 2);
-        std::memcpy(out + 5, pairs + 2 * (lo % 100), 2);
+        const auto v = static_cast<std::uint32_t>(offset);
+        put_three_digits(out, v / 10'000);
+        std::memcpy(out + 3, pairs + 2 * (v / 100 % 100), 2);
+        std::memcpy(out + 5, pairs + 2 * (v % 100), 2);
         return out + 7;
     }
-    return std::to_chars(out, out + 20, offset).ptr;
+    // Whatever comes before the last eight digits, then those.
+    const std::uint64_t head = offset / 100'000'000;
+    const auto tail = static_cast<std::uint32_t>(offset % 100'000'000);
+    char* p = head == 0 ? out : std::to_chars(out, out + 12, head).ptr;
+    put_eight_digits(p, tail);
+    return p + 8;
 }
 
-inline void put_cell(char* out, unsigned char byte) { std::memcpy(out, cells[byte].data(), 4); }
+// The offsets of the lines of a page, one after the other. Only the last
+// three digits change from line to line until they carry over, so the digits
+// before them are written once and copied.
+class LineOffsets {
+  public:
+    explicit LineOffsets(std::uint64_t offset) { start(offset); }
+
+    char* put(char* out) const {
+        std::memcpy(out, head_, sizeof head_);  // the rest is overwritten later
+        put_three_digits(out + head_size_, low_);
+        return out + head_size_ + 3;
+    }
+
+    void advance(std::uint32_t count) {
+        low_ += count;
+        if (low_ >= 1000) {
+            start(high_ * 1000 + low_);
+        }
+    }
+
+  private:
+    void start(std::uint64_t offset) {
+        high_ = offset / 1000;
+        low_ = static_cast<std::uint32_t>(offset % 1000);
+        // At least four digits before the last three.
+        if (high_ < 10'000) {
+            const auto v = static_cast<std::uint32_t>(high_);
+            std::memcpy(head_, pairs + 2 * (v / 100), 2);
+            std::memcpy(head_ + 2, pairs + 2 * (v % 100), 2);
+            head_size_ = 4;
+        } else {
+            head_size_ = static_cast<std::size_t>(
+                std::to_chars(head_, head_ + sizeof head_, high_).ptr - head_);
+        }
+    }
+
+    std::uint64_t high_ = 0;  // the offset / 1000
+    std::uint32_t low_ = 0;   // the offset % 1000, until advance() carries
+    std::size_t head_size_ = 0;
+    char head_[20] = {};
+};
+
+inline void put_cell(char* out, unsigned char byte) {
+    std::memcpy(out, cells[byte].data(), 4);
+}
+
+// The rest of a data line after its offset digits, for 16 bytes.
+inline char* put_full_body(char* p, const unsigned char* bytes) {
+#if defined(__SSE2__)
+    // Loaded before anything is stored: the stores through `p` could alias
+    // the bytes.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+#endif
+    *p++ = '|';
+    char* hex = p;        // 50 characters: 8 cells, " -", 8 cells
+    char* text = p + 53;  // after the hexadecimal part and " | "
+    for (std::size_t i = 0; i < 8; ++i) {
+        put_cell(hex + 3 * i, bytes[i]);
+    }
+    hex[24] = ' ';
+    hex[25] = '-';
+    for (std::size_t i = 8; i < 16; ++i) {
+        put_cell(hex + 2 + 3 * i, bytes[i]);
+    }
+#if defined(__SSE2__)
+    // Printable ASCII (32 to 126) is what is above 31 and below 127 as a
+    // signed byte; the bytes from 128 on are negative.
+    const __m128i shown =
+        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(31)), _mm_cmplt_epi8(v, _mm_set1_epi8(127)));
+    const __m128i chars =
+        _mm_or_si128(_mm_and_si128(shown, v), _mm_andnot_si128(shown, _mm_set1_epi8('.')));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text), chars);
+#else
+    for (std::size_t i = 0; i < 16; ++i) {
+        text[i] = glyphs[bytes[i]];
+    }
+#endif
+    // The copy of the last cell ran one character into " | "; write it now.
+    std::memcpy(hex + 50, " | ", 3);
+    std::memcpy(text + 16, " | \r\n", 5);
+    return text + 21;
+}
+
+// The rest of a data line after its offset digits, for 1 to 15 bytes.
+inline char* put_short_body(char* p, const unsigned char* bytes, std::size_t count) {
+    *p++ = '|';
+    char* hex = p;
+    char* text = p + 53;
+    std::memset(hex, ' ', 50 + 3 + 16);
+    for (std::size_t i = 0; i < count; ++i) {
+        char* cell = hex + 3 * i + (i >= 8 ? 2 : 0);
+        put_cell(cell, bytes[i]);
+        text[i] = glyphs[bytes[i]];
+    }
+    if (count > 8) {
+        hex[25] = '-';
+    }
+    std::memcpy(hex + 50, " | ", 3);
+    std::memcpy(text + 16, " | \r\n", 5);
+    return text + 21;
+}
 
 }  // namespace
 
@@ -64,36 +186,7 @@ std::string file_name_line(std::string_view path) {
 
 char* put_line(char* out, std::uint64_t offset, const unsigned char* bytes, std::size_t count) {
     char* p = put_offset(out, offset);
-    *p++ = '|';
-    char* hex = p;         // 50 characters: 8 cells, " -", 8 cells
-    char* text = p + 53;   // after the hexadecimal part and " | "
-    if (count == bytes_per_line) {
-        for (std::size_t i = 0; i < 8; ++i) {
-            put_cell(hex + 3 * i, bytes[i]);
-        }
-        hex[24] = ' ';
-        hex[25] = '-';
-        for (std::size_t i = 8; i < 16; ++i) {
-            put_cell(hex + 2 + 3 * i, bytes[i]);
-        }
-        for (std::size_t i = 0; i < 16; ++i) {
-            text[i] = glyphs[bytes[i]];
-        }
-    } else {
-        std::memset(hex, ' ', 50 + 3 + 16);
-        for (std::size_t i = 0; i < count; ++i) {
-            char* cell = hex + 3 * i + (i >= 8 ? 2 : 0);
-            put_cell(cell, bytes[i]);
-            text[i] = glyphs[bytes[i]];
-        }
-        if (count > 8) {
-            hex[25] = '-';
-        }
-    }
-    // The copy of the last cell ran one character into " | "; write it now.
-    std::memcpy(hex + 50, " | ", 3);
-    std::memcpy(text + 16, " | \r\n", 5);
-    return text + 21;
+    return count == bytes_per_line ? put_full_body(p, bytes) : put_short_body(p, bytes, count);
 }
 
 char* put_page(char* out, std::uint64_t offset, const unsigned char* bytes, std::size_t count) {
@@ -106,12 +199,14 @@ char* put_page(char* out, std::uint64_t offset, const unsigned char* bytes, std:
     p += rule_line.size();
     *p++ = '\r';
     *p++ = '\n';
-    while (count > 0) {
-        const std::size_t n = count < bytes_per_line ? count : bytes_per_line;
-        p = put_line(p, offset, bytes, n);
-        offset += n;
-        bytes += n;
-        count -= n;
+    LineOffsets offsets(offset);
+    for (; count >= bytes_per_line; count -= bytes_per_line) {
+        p = put_full_body(offsets.put(p), bytes);
+        offsets.advance(bytes_per_line);
+        bytes += bytes_per_line;
+    }
+    if (count > 0) {
+        p = put_short_body(offsets.put(p), bytes, count);
     }
     *p++ = '\r';
     *p++ = '\n';
