@@ -1,0 +1,190 @@
+// plim-dump writes the same text as the page routine, page after page.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "format.h"
+#include "page.h"
+
+namespace {
+
+#ifdef PLIM_DUMP_PATH
+
+struct DumpRun {
+    int status = -1;  // the exit status, or -1 if it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+class DumpTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                              "/plim-dump-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+
+    void TearDown() override {
+        for (const auto& path : created_) {
+            ::unlink(path.c_str());
+        }
+        ::unlink((dir_ + "/out").c_str());
+        ::unlink((dir_ + "/err").c_str());
+        ::rmdir(dir_.c_str());
+    }
+
+    std::string write_file(const std::string& name, const std::vector<unsigned char>& bytes) {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream file(path, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        file.close();
+        created_.push_back(path);
+        return path;
+    }
+
+    static std::string slurp(const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+    // Runs plim-dump with `args`, standard output going to `out_path` (a file
+    // of the test directory unless given).
+    DumpRun run(const std::vector<std::string>& args, std::string out_path = {}) {
+        if (out_path.empty()) {
+            out_path = dir_ + "/out";
+        }
+        const std::string err_path = dir_ + "/err";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
+                ::_exit(127);
+            }
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(PLIM_DUMP_PATH));
+            for (const auto& a : args) {
+                argv.push_back(const_cast<char*>(a.c_str()));
+            }
+            argv.push_back(nullptr);
+            ::execv(PLIM_DUMP_PATH, argv.data());
+            ::_exit(127);
+        }
+        DumpRun result;
+        int status = 0;
+        if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+            result.status = WEXITSTATUS(status);
+        }
+        if (out_path == dir_ + "/out") {
+            result.out = slurp(out_path);
+        }
+        result.err = slurp(err_path);
+        return result;
+    }
+
+    std::string dir_;
+    std::vector<std::string> created_;
+};
+
+// The file-name line and every page read_page() gives from the start.
+std::string pages_of(const std::string& path) {
+    std::string text = listing::file_name_line(path);
+    std::int64_t pos = 1;
+    for (;;) {
+        const auto page = listing::read_page(path, pos);
+        if (!page.is_page()) {
+            EXPECT_TRUE(page.refused()) << page.error;
+            break;
+        }
+        text += page.text;
+        pos = page.file_pos;
+    }
+    return text;
+}
+
+TEST_F(DumpTest, SameTextAsThePageRoutine) {
+    std::mt19937 generator(7);
+    for (const std::size_t size : {0, 1, 16, 17, 255, 256, 257, 1000, 70001}) {
+        std::vector<unsigned char> bytes(size);
+        for (auto& b : bytes) {
+            b = static_cast<unsigned char>(generator());
+        }
+        const std::string path = write_file("file-" + std::to_string(size), bytes);
+        const DumpRun r = run({path});
+        EXPECT_EQ(r.status, 0) << size << " bytes: " << r.err;
+        EXPECT_EQ(r.err, "") << size << " bytes";
+        EXPECT_EQ(r.out, pages_of(path)) << size << " bytes";
+    }
+}
+
+TEST_F(DumpTest, EveryByteValue) {
+    std::vector<unsigned char> bytes(3 * 256 + 5);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<unsigned char>(i);
+    }
+    const std::string path = write_file("all", bytes);
+    const DumpRun r = run({path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, pages_of(path));
+}
+
+TEST_F(DumpTest, EmptyFileGivesTheFileNameLineOnly) {
+    const std::string path = write_file("empty", {});
+    const DumpRun r = run({path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "File name=" + path + "\r\n\r\n");
+}
+
+TEST_F(DumpTest, MissingFile) {
+    const std::string path = dir_ + "/missing";
+    const DumpRun r = run({path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "plim-dump: " + path + ": No such file or directory\n");
+}
+
+TEST_F(DumpTest, Directory) {
+    const DumpRun r = run({dir_});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "plim-dump: " + dir_ + ": Is a directory\n");
+}
+
+TEST_F(DumpTest, WriteError) {
+    if (::access("/dev/full", W_OK) != 0) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    const std::string path = write_file("some", std::vector<unsigned char>(300, 'a'));
+    const DumpRun r = run({path}, "/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "plim-dump: " + path + ": No space left on device\n");
+}
+
+TEST_F(DumpTest, Usage) {
+    EXPECT_EQ(run({}).status, 2);
+    EXPECT_EQ(run({"a", "b"}).status, 2);
+}
+
+#else
+
+TEST(DumpTest, NotBuilt) {
+    GTEST_SKIP() << "plim-dump is not part of this build";
+}
+
+#endif
+
+}  // namespace
