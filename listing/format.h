@@ -28,8 +28,8 @@ inline constexpr std::size_t line_body_size = 1 + 50 + 3 + 16 + 3 + 2;
 // Longest data line: an offset of up to 20 digits, the most a 64-bit count has.
 inline constexpr std::size_t max_line_size = 20 + line_body_size;
 // Most characters that put_page() writes for one page.
-inline constexpr std::size_t max_page_size = 2 * (header_line.size() + crlf.size()) +
-                                             lines_per_page * max_line_size + crlf.size();
+inline constexpr std::size_t max_page_size =
+    2 * (header_line.size() + crlf.size()) + lines_per_page * max_line_size + crlf.size();
 
 // "File name=" and the path, then an empty line.
 std::string file_name_line(std::string_view path);

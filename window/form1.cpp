@@ -216,8 +216,8 @@ void Form1::guarded(const std::function<void()>& handler, bool quiet) {
         }
     } catch (...) {
         if (!quiet) {
-            services_.MsgBox(this, QStringLiteral("予期しないエラーが発生しました。"), mb::ok_only | mb::critical,
-                             app_title);
+            services_.MsgBox(this, QStringLiteral("予期しないエラーが発生しました。"),
+                             mb::ok_only | mb::critical, app_title);
         }
     }
 }
