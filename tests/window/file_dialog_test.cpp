@@ -10,23 +10,9 @@
 
 #include "common_dialog.h"
 #include "services.h"
+#include "when_shown.h"
 
 namespace {
-
-// Runs `drive` on the file dialog once it is up, from inside its event loop.
-void when_dialog_shows(const std::function<void(QFileDialog*)>& drive) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, drive] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            dialog && dialog->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            drive(dialog);
-        }
-    });
-    timer->start();
-}
 
 void type_name_and_confirm(QFileDialog* dialog, const QString& name) {
     QApplication::setActiveWindow(dialog);
@@ -58,7 +44,7 @@ class FileDialogTest : public QObject {
         QString title;
         QString suffix;
         bool open_mode = false;
-        when_dialog_shows([&](QFileDialog* shown) {
+        when_shown<QFileDialog>([&](QFileDialog* shown) {
             title = shown->windowTitle();
             suffix = shown->defaultSuffix();
             open_mode = shown->acceptMode() == QFileDialog::AcceptOpen;
@@ -74,12 +60,12 @@ class FileDialogTest : public QObject {
 
     void cancelKeepsTheLastName() {
         plim::CommonDialog dialog(services, &owner);
-        when_dialog_shows([&](QFileDialog* shown) {
+        when_shown<QFileDialog>([&](QFileDialog* shown) {
             type_name_and_confirm(shown, dir.filePath(QStringLiteral("first.bin")));
         });
         QVERIFY(dialog.ShowOpen());
         QStringList offered;
-        when_dialog_shows([&](QFileDialog* shown) {
+        when_shown<QFileDialog>([&](QFileDialog* shown) {
             offered = shown->selectedFiles();
             QTest::keyClick(shown, Qt::Key_Escape);
         });
@@ -95,7 +81,7 @@ class FileDialogTest : public QObject {
         file.close();
         plim::CommonDialog dialog(services, &owner);
         bool save_mode = false;
-        when_dialog_shows([&](QFileDialog* shown) {
+        when_shown<QFileDialog>([&](QFileDialog* shown) {
             save_mode = shown->acceptMode() == QFileDialog::AcceptSave;
             QVERIFY(shown->testOption(QFileDialog::DontConfirmOverwrite));
             type_name_and_confirm(shown, existing);

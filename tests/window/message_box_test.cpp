@@ -1,0 +1,66 @@
+// The real message box: its buttons, icon and answers for the codes used.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "services.h"
+#include "when_shown.h"
+
+class MessageBoxTest : public QObject {
+    Q_OBJECT
+
+    plim::Services services;
+    QWidget owner;
+
+  private slots:
+    void initTestCase() { owner.show(); }
+
+    void question_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("no") << int(QMessageBox::No) << plim::mb::no;
+        QTest::newRow("yes") << int(QMessageBox::Yes) << plim::mb::yes;
+    }
+    void question() {
+        QFETCH(int, button);
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title, text;
+        when_shown<QMessageBox>([&](QMessageBox* box) {
+            buttons = box->standardButtons();
+            icon = box->icon();
+            title = box->windowTitle();
+            text = box->text();
+            QTest::mouseClick(box->button(static_cast<QMessageBox::StandardButton>(button)),
+                              Qt::LeftButton);
+        });
+        const int answer = services.MsgBox(&owner, QStringLiteral("上書きしますか"), 36,
+                                           QStringLiteral("上書きの確認"));
+        QTEST(answer, "answer");
+        QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(icon, QMessageBox::Question);
+        QCOMPARE(title, QStringLiteral("上書きの確認"));
+        QCOMPARE(text, QStringLiteral("上書きしますか"));
+    }
+
+    void warning() {
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        when_shown<QMessageBox>([&](QMessageBox* box) {
+            buttons = box->standardButtons();
+            icon = box->icon();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QCOMPARE(services.MsgBox(&owner, QStringLiteral("保存できませんでした。"),
+                                 plim::mb::exclamation, QStringLiteral("Plim")),
+                 plim::mb::ok);
+        QCOMPARE(buttons, QMessageBox::Ok);
+        QCOMPARE(icon, QMessageBox::Warning);
+    }
+};
+
+QTEST_MAIN(MessageBoxTest)
+#include "message_box_test.moc"
