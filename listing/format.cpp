@@ -40,42 +40,15 @@ constexpr char pairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes `v` (below 100,000,000) as eight digits, leading zeros included.
-inline void put_eight_digits(char* out, std::uint32_t v) {
-    const std::uint32_t hi = v / 10'000;
-    const std::uint32_t lo = v % 10'000;
-    std::memcpy(out, pairs + 2 * (hi / 100), 2);
-    std::memcpy(out + 2, pairs + 2 * (hi % 100), 2);
-    std::memcpy(out + 4, pairs + 2 * (lo / 100), 2);
-    std::memcpy(out + 6, pairs + 2 * (lo % 100), 2);
-}
-
 // Writes `v` (below 1,000) as three digits, leading zeros included.
 inline void put_three_digits(char* out, std::uint32_t v) {
     out[0] = static_cast<char>('0' + v / 100);
     std::memcpy(out + 1, pairs + 2 * (v % 100), 2);
 }
 
-// The offset in at least seven decimal digits.
-inline char* put_offset(char* out, std::uint64_t offset) {
-    if (offset < 10'000'000) {
-        const auto v = static_cast<std::uint32_t>(offset);
-        put_three_digits(out, v / 10'000);
-        std::memcpy(out + 3, pairs + 2 * (v / 100 % 100), 2);
-        std::memcpy(out + 5, pairs + 2 * (v % 100), 2);
-        return out + 7;
-    }
-    // Whatever comes before the last eight digits, then those.
-    const std::uint64_t head = offset / 100'000'000;
-    const auto tail = static_cast<std::uint32_t>(offset % 100'000'000);
-    char* p = head == 0 ? out : std::to_chars(out, out + 12, head).ptr;
-    put_eight_digits(p, tail);
-    return p + 8;
-}
-
-// The offsets of the lines of a page, one after the other. Only the last
-// three digits change from line to line until they carry over, so the digits
-// before them are written once and copied.
+// Offsets in at least seven decimal digits, for the lines of a page one
+// after the other. Only the last three digits change from line to line until
+// they carry over, so the digits before them are written once and copied.
 class LineOffsets {
   public:
     explicit LineOffsets(std::uint64_t offset) { start(offset); }
@@ -185,7 +158,7 @@ std::string file_name_line(std::string_view path) {
 }
 
 char* put_line(char* out, std::uint64_t offset, const unsigned char* bytes, std::size_t count) {
-    char* p = put_offset(out, offset);
+    char* p = LineOffsets(offset).put(out);
     return count == bytes_per_line ? put_full_body(p, bytes) : put_short_body(p, bytes, count);
 }
 
