@@ -75,20 +75,18 @@ Form1::Form1(Services& services, QWidget* parent)
     setTabOrder(Command3, cmd_next);
     Text1->setFocus();
 
-    connect(mnu_file_open, &QAction::triggered, this,
-            [this] { guarded([this] { mnu_file_open_Click(); }, true); });
-    connect(mnu_file_save, &QAction::triggered, this,
-            [this] { guarded([this] { mnu_file_save_Click(); }); });
-    connect(mnu_file_exit, &QAction::triggered, this,
-            [this] { guarded([this] { mnu_file_exit_Click(); }); });
-    connect(Command2, &QPushButton::clicked, this,
-            [this] { guarded([this] { Command2_Click(); }, true); });
-    connect(cmd_disp, &QPushButton::clicked, this,
-            [this] { guarded([this] { cmd_disp_Click(); }); });
-    connect(cmd_next, &QPushButton::clicked, this,
-            [this] { guarded([this] { cmd_next_Click(); }); });
-    connect(Command3, &QPushButton::clicked, this,
-            [this] { guarded([this] { Command3_Click(); }); });
+    // The Open command ends without a word whatever fails, so it runs quiet.
+    const auto on_click = [this](auto* control, auto signal, void (Form1::*handler)(),
+                                 bool quiet = false) {
+        connect(control, signal, this, [this, handler, quiet] { guarded(handler, quiet); });
+    };
+    on_click(mnu_file_open, &QAction::triggered, &Form1::mnu_file_open_Click, true);
+    on_click(mnu_file_save, &QAction::triggered, &Form1::mnu_file_save_Click);
+    on_click(mnu_file_exit, &QAction::triggered, &Form1::mnu_file_exit_Click);
+    on_click(Command2, &QPushButton::clicked, &Form1::Command2_Click, true);
+    on_click(cmd_disp, &QPushButton::clicked, &Form1::cmd_disp_Click);
+    on_click(cmd_next, &QPushButton::clicked, &Form1::cmd_next_Click);
+    on_click(Command3, &QPushButton::clicked, &Form1::Command3_Click);
 
     client()->on_resize = [this] { Form_Resize(); };
     placeClientArea(2820, 3135, 10170, 6570);
@@ -206,9 +204,9 @@ void Form1::Command3_Click() {
     mnu_file_exit_Click();
 }
 
-void Form1::guarded(const std::function<void()>& handler, bool quiet) {
+void Form1::guarded(void (Form1::*handler)(), bool quiet) {
     try {
-        handler();
+        (this->*handler)();
     } catch (const std::exception& error) {
         if (!quiet) {
             services_.MsgBox(this, QString::fromLocal8Bit(error.what()), mb::ok_only | mb::critical,

@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "common_dialog.h"
@@ -61,7 +60,7 @@ class Form1 : public Form {
     void report_read_failure(const QString& reason);
     // Runs a handler from the event loop, where nothing may escape; a
     // quiet one (the Open command) ends without a word whatever fails.
-    void guarded(const std::function<void()>& handler, bool quiet = false);
+    void guarded(void (Form1::*handler)(), bool quiet);
 
     Services& services_;
 };
