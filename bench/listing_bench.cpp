@@ -1,5 +1,5 @@
 // Benchmarks of the listing engine:
-// - Format: put_page() over an in-memory buffer of random bytes (throughput
+// - Format: put_pages() over an in-memory buffer of random bytes (throughput
 //   in input bytes per second), listed from offset 0 and from 255 MiB, where
 //   the offsets take nine digits;
 // - ReadPage: read_page() on a 1 MiB file, cycling through its pages;
@@ -79,12 +79,7 @@ void Format(benchmark::State& state) {
     const std::size_t pages = (size + listing::bytes_per_page - 1) / listing::bytes_per_page;
     std::vector<char> output(pages * listing::max_page_size);
     for (auto _ : state) {
-        char* out = output.data();
-        for (std::size_t done = 0; done < size; done += listing::bytes_per_page) {
-            const std::size_t n =
-                size - done < listing::bytes_per_page ? size - done : listing::bytes_per_page;
-            out = listing::put_page(out, base + done, input.data() + done, n);
-        }
+        char* out = listing::put_pages(output.data(), base, input.data(), size);
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
         fail(path, errno);
     }
 
-    // Neither buffer is initialised: read() and put_page() fill what is used.
+    // Neither buffer is initialised: read() and put_pages() fill what is used.
     const std::unique_ptr<unsigned char[]> input(new unsigned char[block_size]);
     const std::unique_ptr<char[]> output(new char[output_size]);
     std::uint64_t offset = 0;
@@ -108,12 +108,7 @@ int main(int argc, char** argv) {
             break;
         }
         const auto size = static_cast<std::size_t>(count);
-        char* out = output.get();
-        for (std::size_t done = 0; done < size; done += listing::bytes_per_page) {
-            const std::size_t n =
-                size - done < listing::bytes_per_page ? size - done : listing::bytes_per_page;
-            out = listing::put_page(out, offset + done, input.get() + done, n);
-        }
+        char* out = listing::put_pages(output.get(), offset, input.get(), size);
         if (!write_all(output.get(), static_cast<std::size_t>(out - output.get()))) {
             fail(path, errno);
         }

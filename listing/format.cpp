@@ -186,6 +186,14 @@ char* put_page(char* out, std::uint64_t offset, const unsigned char* bytes, std:
     return p;
 }
 
+char* put_pages(char* out, std::uint64_t offset, const unsigned char* bytes, std::size_t count) {
+    for (std::size_t done = 0; done < count; done += bytes_per_page) {
+        const std::size_t n = count - done < bytes_per_page ? count - done : bytes_per_page;
+        out = put_page(out, offset + done, bytes + done, n);
+    }
+    return out;
+}
+
 void append_page(std::string& text, std::uint64_t offset, const unsigned char* bytes,
                  std::size_t count) {
     const std::size_t old_size = text.size();

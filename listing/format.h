@@ -43,6 +43,11 @@ char* put_line(char* out, std::uint64_t offset, const unsigned char* bytes, std:
 // max_page_size characters. Returns the end.
 char* put_page(char* out, std::uint64_t offset, const unsigned char* bytes, std::size_t count);
 
+// Writes the pages for `count` bytes from `offset` on, one page for every 256
+// bytes and the last one for what remains, to `out`, which must have room for
+// max_page_size characters a page. Returns the end.
+char* put_pages(char* out, std::uint64_t offset, const unsigned char* bytes, std::size_t count);
+
 // Appends one page, as put_page() writes it, to `text`.
 void append_page(std::string& text, std::uint64_t offset, const unsigned char* bytes,
                  std::size_t count);
