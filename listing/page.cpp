@@ -64,6 +64,10 @@ PageResult read_page(const std::string& path, std::int64_t file_pos) {
     if (path.empty()) {
         return {};
     }
+    // The system would take a NUL for the end of the path and open another.
+    if (path.find('\0') != std::string::npos) {
+        return failure(EINVAL);
+    }
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         return failure(errno);

@@ -161,6 +161,20 @@ void ListingBox::appendText(const QString& text) {
     cursor.endEditBlock();
 }
 
+bool ListingBox::writeText(const std::function<bool(QStringView)>& sink) const {
+    QString piece;
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+        piece = block.text();
+        if (block.next().isValid()) {
+            piece.append(line_end(block));
+        }
+        if (!sink(piece)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 qsizetype ListingBox::TextLength() const {
     // Every block break is one character in the document, and CR LF in Text.
     const QTextDocument* doc = document();

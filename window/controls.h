@@ -70,6 +70,10 @@ class ListingBox : public Control<QPlainTextEdit> {
     void appendText(const QString& text);
     // The length of Text, without building it.
     qsizetype TextLength() const;
+    // Hands Text to `sink` in consecutive pieces, line ends included, without
+    // building it whole; no piece splits a surrogate pair. Stops, returning
+    // false, as soon as `sink` returns false.
+    bool writeText(const std::function<bool(QStringView)>& sink) const;
 
     // The caret as an index into Text.
     qsizetype SelStart() const;

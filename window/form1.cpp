@@ -9,15 +9,15 @@
 #include "layout.h"
 #include "narrow.h"
 #include "page.h"
+#include "path_text.h"
 #include "save_file.h"
 #include "services.h"
-
-#include "format.h"
 
 namespace plim {
 namespace {
 
 const QString app_title = QStringLiteral("Plim");
+const QString nul_in_name = QStringLiteral("ファイル名に NUL 文字が含まれています。");
 
 QFont listing_font() {
     // "Terminal" is a Windows face; elsewhere a fixed-pitch face that has the
@@ -110,19 +110,22 @@ void Form1::Form_Resize() {
 }
 
 std::optional<QString> Form1::disp_page() {
-    const QString path = Text1->Text();
-    const auto page = listing::read_page(QFile::encodeName(path).toStdString(), file_pos);
+    const QByteArray path = path_bytes(Text1->Text());
+    if (has_nul(path)) {
+        return nul_in_name;
+    }
+    const auto page = listing::read_page(path.toStdString(), file_pos);
     if (page.refused()) {
         services_.Beep();
         return std::nullopt;
     }
     if (page.failed()) {
-        return QString::fromLocal8Bit(page.error);
+        return from_narrow(page.error.c_str());
     }
     const QString text = QString::fromLatin1(page.text);
     Text3->setText(text);
     file_pos = page.file_pos;
-    setCaption(QString::fromUtf8(page.caption));
+    setCaption(path_text(page.caption));
     Text2->appendText(text);
     Text2->setSelStart(Text2->TextLength());
     return std::nullopt;
@@ -134,7 +137,8 @@ std::optional<QString> Form1::display() {
         services_.Beep();
         return std::nullopt;
     }
-    Text2->setText(QString::fromUtf8(listing::file_name_line(Text1->Text().toStdString())));
+    // The field's text as it stands: its bytes are the path's own.
+    Text2->setText(QStringLiteral("File name=") + Text1->Text() + QStringLiteral("\r\n\r\n"));
     return disp_page();
 }
 
@@ -209,7 +213,7 @@ void Form1::guarded(void (Form1::*handler)(), bool quiet) {
         (this->*handler)();
     } catch (const std::exception& error) {
         if (!quiet) {
-            services_.MsgBox(this, QString::fromLocal8Bit(error.what()), mb::ok_only | mb::critical,
+            services_.MsgBox(this, from_narrow(error.what()), mb::ok_only | mb::critical,
                              app_title);
         }
     } catch (...) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstring>
 
 namespace plim {
 namespace {
@@ -97,6 +98,37 @@ QByteArray to_narrow(const QString& text, const QByteArray& codeset) {
     iconv_close(cd);
     out.resize(static_cast<qsizetype>(done));
     return out;
+}
+
+QString from_narrow(const char* text, const QByteArray& codeset) {
+    const QByteArray source = codeset.isEmpty() ? narrow_codeset() : codeset;
+    QByteArray in(text ? text : "");
+    if (is_utf8(source)) {
+        return QString::fromUtf8(in);
+    }
+    iconv_t cd = iconv_open("UTF-8", source.constData());
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return QString::fromUtf8(in);
+    }
+    QByteArray out(in.size() * 4 + 16, '\0');
+    char* src = in.data();
+    size_t in_left = static_cast<size_t>(in.size());
+    char* dst = out.data();
+    size_t out_left = static_cast<size_t>(out.size());
+    while (in_left > 0 && iconv(cd, &src, &in_left, &dst, &out_left) == static_cast<size_t>(-1)) {
+        if (errno == E2BIG || out_left < 3) {
+            break;  // four bytes a byte is more than any character set needs
+        }
+        // A byte that does not belong to the set: show it as U+FFFD.
+        std::memcpy(dst, "\xEF\xBF\xBD", 3);
+        dst += 3;
+        out_left -= 3;
+        ++src;
+        --in_left;
+    }
+    iconv_close(cd);
+    out.resize(static_cast<qsizetype>(dst - out.data()));
+    return QString::fromUtf8(out);
 }
 
 }  // namespace plim

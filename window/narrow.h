@@ -14,4 +14,8 @@ QByteArray narrow_codeset();
 // character that the set cannot represent is written as "?".
 QByteArray to_narrow(const QString& text, const QByteArray& codeset = {});
 
+// `text` read in the character set `codeset` (the locale's when empty), as
+// the system's own messages come: strerror() and the like.
+QString from_narrow(const char* text, const QByteArray& codeset = {});
+
 }  // namespace plim

@@ -1,9 +1,13 @@
 #include "services.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+
+#include "path_text.h"
 
 namespace plim {
 
@@ -49,7 +53,12 @@ std::optional<QString> Services::FileDialog(QWidget* owner, const FileDialogRequ
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     // Qt's own dialog: a desktop's native one may insist on an existing file.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setDefaultSuffix(request.default_extension);
+    // Saving always adds the extension to a name without one. Opening adds
+    // it only when the name as typed names nothing: an existing file such as
+    // "Makefile" is opened as it is.
+    if (request.save) {
+        dialog.setDefaultSuffix(request.default_extension);
+    }
     if (!request.file_name.isEmpty()) {
         const QFileInfo start(request.file_name);
         dialog.setDirectory(start.absolutePath());
@@ -62,7 +71,16 @@ std::optional<QString> Services::FileDialog(QWidget* owner, const FileDialogRequ
     if (files.isEmpty()) {
         return std::nullopt;
     }
-    return files.first();
+    QString chosen = files.first();
+    if (!request.save && !request.default_extension.isEmpty()) {
+        struct stat info {};
+        const QFileInfo typed(chosen);
+        if (::lstat(path_bytes(chosen).constData(), &info) != 0 &&
+            !typed.fileName().contains(QLatin1Char('.')) && !typed.fileName().isEmpty()) {
+            chosen += QLatin1Char('.') + request.default_extension;
+        }
+    }
+    return chosen;
 }
 
 }  // namespace plim

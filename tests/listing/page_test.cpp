@@ -523,6 +523,12 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"DirectoryWithSlash", [](const TempDir& d) { return d.path() + "/"; }, 0},
         Failure{"FileUsedAsDirectory",
                 [](const TempDir& d) { return d.write("plain", pattern(10, 0)) + "/x"; }, ENOTDIR},
+        // A NUL would end the path early: "plain\0x" must not list "plain".
+        Failure{"NulInThePath",
+                [](const TempDir& d) {
+                    return d.write("plain", pattern(10, 0)) + std::string(1, '\0') + "x";
+                },
+                EINVAL},
         Failure{"DanglingLink",
                 [](const TempDir& d) {
                     const std::string link = d.path("link");

@@ -1,4 +1,7 @@
 // Open, Display, Next and Exit, through the real buttons, menu and keys.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -10,6 +13,7 @@
 #include "form1.h"
 #include "format.h"
 #include "page.h"
+#include "path_text.h"
 #include "scripted_services.h"
 #include "test_files.h"
 
@@ -217,6 +221,45 @@ class CommandsTest : public QObject {
         QCOMPARE(services->messages.size(), 1);
         QVERIFY(
             services->messages[0].prompt.endsWith(QString::fromLocal8Bit(std::strerror(EISDIR))));
+    }
+
+    // A name that is not UTF-8 lists its own file, shown as it stands.
+    void aNameThatIsNotUtf8ListsItsFile() {
+        const QByteArray name = QFile::encodeName(dir.path()) + "/caf\xE9-\x83t.bin";
+        {
+            QFile file;
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            QVERIFY(fd >= 0);
+            QVERIFY(file.open(fd, QIODevice::WriteOnly, QFile::AutoCloseHandle));
+            QCOMPARE(file.write(hello_bytes()), 20);
+        }
+        const QString shown = plim::path_text(name);
+        form->Text1->setText(shown);
+        click(form->cmd_disp);
+        QVERIFY(services->messages.isEmpty());
+        QCOMPARE(form->file_pos, 21);
+        QCOMPARE(form->Text2->Text(),
+                 QStringLiteral("File name=") + shown + QStringLiteral("\r\n\r\n") +
+                     QString::fromLatin1(listing::read_page(name.toStdString(), 1).text));
+        QCOMPARE(form->Caption(), shown + QStringLiteral("  20 / 20 Bytes - PLIM"));
+        ::unlink(name.constData());
+    }
+
+    // A NUL would end the path early and list another file.
+    void aNameWithANulIsRefusedWithAMessage() {
+        const QString with_nul = hello + QChar(u'\0') + QStringLiteral("x");
+        form->Text1->setText(with_nul);
+        click(form->cmd_disp);
+        QCOMPARE(services->messages.size(), 1);
+        QVERIFY(services->messages[0].prompt.startsWith(
+            QStringLiteral("ファイルを読み込めませんでした。\n")));
+        QVERIFY(
+            services->messages[0].prompt.endsWith(QStringLiteral("NUL 文字が含まれています。")));
+        QCOMPARE(form->Text2->Text(),
+                 QStringLiteral("File name=") + with_nul + QStringLiteral("\r\n\r\n"));
+        QCOMPARE(form->file_pos, 1);
+        QCOMPARE(form->Caption(), QStringLiteral("Plim"));
+        QCOMPARE(services->beeps, 0);
     }
 
     void openAsksWithTheDialogsSettings() {

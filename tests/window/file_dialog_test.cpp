@@ -42,20 +42,40 @@ class FileDialogTest : public QObject {
     void openAddsTheExtensionAndLetsAMissingFileThrough() {
         plim::CommonDialog dialog(services, &owner);
         QString title;
-        QString suffix;
         bool open_mode = false;
         when_shown<QFileDialog>([&](QFileDialog* shown) {
             title = shown->windowTitle();
-            suffix = shown->defaultSuffix();
             open_mode = shown->acceptMode() == QFileDialog::AcceptOpen;
             type_name_and_confirm(shown, dir.filePath(QStringLiteral("notes")));
         });
         QVERIFY(dialog.ShowOpen());
         QCOMPARE(title, QStringLiteral("ファイルを選択"));
-        QCOMPARE(suffix, QStringLiteral("PLM"));
         QVERIFY(open_mode);
         QCOMPARE(dialog.FileName(), dir.filePath(QStringLiteral("notes.PLM")));
         QVERIFY(!QFile::exists(dialog.FileName()));
+    }
+
+    // A name without an extension that names a file opens that file.
+    void openTakesAnExistingNameAsTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("existing file") << QStringLiteral("Makefile") << QStringLiteral("Makefile");
+        QTest::newRow("missing file")
+            << QStringLiteral("Rakefile") << QStringLiteral("Rakefile.PLM");
+        QTest::newRow("with an extension")
+            << QStringLiteral("notes.txt") << QStringLiteral("notes.txt");
+    }
+    void openTakesAnExistingNameAsTyped() {
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QFile makefile(dir.filePath(QStringLiteral("Makefile")));
+        QVERIFY(makefile.open(QIODevice::WriteOnly));
+        makefile.close();
+        plim::CommonDialog dialog(services, &owner);
+        when_shown<QFileDialog>(
+            [&](QFileDialog* shown) { type_name_and_confirm(shown, dir.filePath(typed)); });
+        QVERIFY(dialog.ShowOpen());
+        QCOMPARE(dialog.FileName(), dir.filePath(chosen));
     }
 
     void cancelKeepsTheLastName() {
@@ -83,6 +103,7 @@ class FileDialogTest : public QObject {
         bool save_mode = false;
         when_shown<QFileDialog>([&](QFileDialog* shown) {
             save_mode = shown->acceptMode() == QFileDialog::AcceptSave;
+            QCOMPARE(shown->defaultSuffix(), QStringLiteral("PLM"));
             QVERIFY(shown->testOption(QFileDialog::DontConfirmOverwrite));
             type_name_and_confirm(shown, existing);
         });
