@@ -1,9 +1,11 @@
 #include "form1.h"
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QFont>
 #include <QMenuBar>
+#include <algorithm>
 #include <exception>
 
 #include "layout.h"
@@ -175,27 +177,79 @@ void Form1::cmd_next_Click() {
     }
 }
 
+namespace {
+
+// The listing's text and the CR LF that ends a saved file, in the narrow
+// character set, handed to `write` a block at a time: the whole is never
+// built, neither as text nor as bytes.
+std::optional<QString> write_listing(const ListingBox& view, const WriteBytes& write) {
+    constexpr qsizetype block_size = 128 * 1024;
+    NarrowEncoder encoder;
+    QByteArray block;
+    block.reserve(4 * block_size);
+    std::optional<QString> failure;
+    bool written = true;
+    const auto convert = [&](QStringView text) {
+        while (!text.isEmpty() && !failure && written) {
+            // A long line is taken in parts, never splitting a surrogate pair.
+            qsizetype part = std::min(text.size(), block_size);
+            if (part < text.size() && text[part - 1].isHighSurrogate()) {
+                --part;
+            }
+            failure = encoder.append(text.first(part), block);
+            text = text.sliced(part);
+            if (!failure && block.size() >= block_size) {
+                written = write(block);
+                block.resize(0);
+            }
+        }
+        return !failure && written;
+    };
+    if (view.writeText(convert) && convert(u"\r\n")) {
+        failure = encoder.finish(block);
+        if (!failure && !block.isEmpty()) {
+            write(block);
+        }
+    }
+    return failure;
+}
+
+}  // namespace
+
 void Form1::mnu_file_save_Click() {
     if (Text1->Text().isEmpty() || Text2->TextLength() == 0) {
         services_.Beep();
         return;
     }
-    const QString text = Text2->Text();
     if (!CommonDialog1.ShowSave()) {
         return;
     }
-    const QString path = CommonDialog1.FileName();
-    if (QFileInfo::exists(path)) {
+    const QString name = CommonDialog1.FileName();
+    const auto report = [&](const QString& reason) {
+        services_.MsgBox(
+            this, QStringLiteral("保存できませんでした。\n") + name + QLatin1Char('\n') + reason,
+            mb::ok_only | mb::exclamation, app_title);
+    };
+    const QByteArray path = path_bytes(name);
+    if (has_nul(path)) {
+        report(nul_in_name);
+        return;
+    }
+    // Any name that is taken gets the question: a dangling link or a loop of
+    // links too, whatever it points to.
+    struct stat entry {};
+    if (::lstat(path.constData(), &entry) == 0) {
         services_.Beep();
         if (services_.MsgBox(this, QStringLiteral("上書きしますか"), mb::yes_no | mb::question,
                              QStringLiteral("上書きの確認")) == mb::no) {
             return;
         }
     }
-    if (const auto failure = save_file(path, to_narrow(text + QStringLiteral("\r\n")))) {
-        services_.MsgBox(
-            this, QStringLiteral("保存できませんでした。\n") + path + QLatin1Char('\n') + *failure,
-            mb::ok_only | mb::exclamation, app_title);
+    // The dialogs are modal: the view holds the text it held when the
+    // command started.
+    if (const auto failure = save_file(
+            path, [this](const WriteBytes& write) { return write_listing(*Text2, write); })) {
+        report(*failure);
     }
 }
 

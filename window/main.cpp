@@ -4,9 +4,11 @@
 #include <QTranslator>
 
 #include "form1.h"
+#include "save_file.h"
 #include "services.h"
 
 int main(int argc, char* argv[]) {
+    plim::ignore_write_signals();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plim"));
     // Qt's own dialogs and buttons in the user's language, where Qt has it.
