@@ -69,6 +69,7 @@ BENCHMARK(BM_NextPage)->Arg(0)->Arg(1'000)->Arg(10'000)->Arg(40'000)->Unit(bench
 // Save: the Save command on a long listing, next to copying a file of the
 // same size as cp does, and the memory that saving needs beyond the listing.
 // ---------------------------------------------------------------------------
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <QCoreApplication>
@@ -76,6 +77,9 @@ BENCHMARK(BM_NextPage)->Arg(0)->Arg(1'000)->Arg(10'000)->Arg(40'000)->Unit(bench
 #include <cstring>
 #include <fstream>
 #include <optional>
+
+#include "narrow.h"
+#include "save_file.h"
 
 namespace save_bench {
 
@@ -123,8 +127,10 @@ long status_kib(const char* field) {
     return -1;
 }
 
-// Resets the high-water mark of the resident set to its current size.
+// Gives freed memory back to the system, so that what saving needs shows in
+// the resident set, and resets its high-water mark to its current size.
 void reset_peak() {
+    ::malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
@@ -162,10 +168,44 @@ void BM_Save(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * size);
     ::unlink(target.c_str());
 }
-BENCHMARK(BM_Save)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->ArgName("pages")->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
+
+// The same save without the view: the listing handed over from a string, a
+// line at a time as the view hands it, converted and written as Save does.
+// What Save costs beyond this is the reading of the view's document.
+void BM_SaveFromString(benchmark::State& state) {
+    const std::string target = temp_folder() + "/plim-save-bench.PLM";
+    const QString text = listing_text("/tmp/listed.bin", state.range(0));
+    const auto lines = [&](const auto& piece) {
+        for (qsizetype start = 0; start < text.size();) {
+            const qsizetype end = text.indexOf(QLatin1Char('\n'), start) + 1;
+            const qsizetype stop = end > 0 ? end : text.size();
+            if (!piece(QStringView(text).sliced(start, stop - start))) {
+                return false;
+            }
+            start = stop;
+        }
+        return piece(u"\r\n");
+    };
+    for (auto _ : state) {
+        const auto failure = plim::save_file(
+            QByteArray::fromStdString(target),
+            [&](const plim::WriteBytes& write) { return plim::write_narrow(lines, write); });
+        if (failure) {
+            state.SkipWithError(failure->toStdString().c_str());
+            break;
+        }
+    }
+    const off_t size = file_size(target);
+    state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+    state.SetBytesProcessed(state.iterations() * size);
+    ::unlink(target.c_str());
+}
+BENCHMARK(BM_SaveFromString)->ArgName("pages")->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 // cp of a file of the size that the Save of `pages` pages writes: a new file
-// filled with copy_file_range, as coreutils' cp does.
+// filled with copy_file_range, as coreutils' cp does. With a second argument
+// of 1 the copy is also flushed to the disk (fdatasync), as a save is.
 void BM_CopyFile(benchmark::State& state) {
     const std::string folder = temp_folder();
     const std::string source = folder + "/plim-save-bench-source.PLM";
@@ -175,6 +215,7 @@ void BM_CopyFile(benchmark::State& state) {
             listing_text("/tmp/listed.bin", state.range(0)).toLatin1() + "\r\n";
         std::ofstream(source, std::ios::binary).write(bytes.constData(), bytes.size());
     }
+    const bool flush = state.range(1) != 0;
     const off_t size = file_size(source);
     for (auto _ : state) {
         const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
@@ -185,6 +226,9 @@ void BM_CopyFile(benchmark::State& state) {
         }
         ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
         while (::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0) > 0) {
+        }
+        if (flush) {
+            ::fdatasync(out);
         }
         ::close(out);
         ::close(in);
@@ -197,7 +241,12 @@ void BM_CopyFile(benchmark::State& state) {
     ::unlink(source.c_str());
     ::unlink(copy.c_str());
 }
-BENCHMARK(BM_CopyFile)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyFile)
+    ->ArgNames({"pages", "fdatasync"})
+    ->Args({10'000, 0})
+    ->Args({10'000, 1})
+    ->Args({50'000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace save_bench
 

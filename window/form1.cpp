@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QMenuBar>
-#include <algorithm>
 #include <exception>
 
 #include "layout.h"
@@ -177,45 +176,6 @@ void Form1::cmd_next_Click() {
     }
 }
 
-namespace {
-
-// The listing's text and the CR LF that ends a saved file, in the narrow
-// character set, handed to `write` a block at a time: the whole is never
-// built, neither as text nor as bytes.
-std::optional<QString> write_listing(const ListingBox& view, const WriteBytes& write) {
-    constexpr qsizetype block_size = 128 * 1024;
-    NarrowEncoder encoder;
-    QByteArray block;
-    block.reserve(4 * block_size);
-    std::optional<QString> failure;
-    bool written = true;
-    const auto convert = [&](QStringView text) {
-        while (!text.isEmpty() && !failure && written) {
-            // A long line is taken in parts, never splitting a surrogate pair.
-            qsizetype part = std::min(text.size(), block_size);
-            if (part < text.size() && text[part - 1].isHighSurrogate()) {
-                --part;
-            }
-            failure = encoder.append(text.first(part), block);
-            text = text.sliced(part);
-            if (!failure && block.size() >= block_size) {
-                written = write(block);
-                block.resize(0);
-            }
-        }
-        return !failure && written;
-    };
-    if (view.writeText(convert) && convert(u"\r\n")) {
-        failure = encoder.finish(block);
-        if (!failure && !block.isEmpty()) {
-            write(block);
-        }
-    }
-    return failure;
-}
-
-}  // namespace
-
 void Form1::mnu_file_save_Click() {
     if (Text1->Text().isEmpty() || Text2->TextLength() == 0) {
         services_.Beep();
@@ -245,10 +205,14 @@ void Form1::mnu_file_save_Click() {
             return;
         }
     }
-    // The dialogs are modal: the view holds the text it held when the
-    // command started.
+    // The view's text and the CR LF that ends the file, converted as they
+    // are written. The dialogs are modal: the view still holds the text that
+    // it held when the command started.
+    const auto listing = [this](const auto& piece) {
+        return Text2->writeText(piece) && piece(u"\r\n");
+    };
     if (const auto failure = save_file(
-            path, [this](const WriteBytes& write) { return write_listing(*Text2, write); })) {
+            path, [&](const WriteBytes& write) { return write_narrow(listing, write); })) {
         report(*failure);
     }
 }

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 
 #include <QSysInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -195,6 +196,40 @@ std::optional<QString> NarrowEncoder::finish(QByteArray& out) {
             return failure_;
         }
     }
+}
+
+std::optional<QString> write_narrow(const TextPieces& text,
+                                    const std::function<bool(QByteArrayView)>& write,
+                                    const QByteArray& codeset) {
+    constexpr qsizetype block_size = 128 * 1024;
+    NarrowEncoder encoder(codeset);
+    QByteArray block;
+    block.reserve(4 * block_size);
+    std::optional<QString> failure;
+    bool written = true;
+    const auto convert = [&](QStringView piece) {
+        while (!piece.isEmpty() && !failure && written) {
+            // A long piece is taken in parts, never splitting a surrogate pair.
+            qsizetype part = std::min(piece.size(), block_size);
+            if (part < piece.size() && piece[part - 1].isHighSurrogate()) {
+                --part;
+            }
+            failure = encoder.append(piece.first(part), block);
+            piece = piece.sliced(part);
+            if (!failure && block.size() >= block_size) {
+                written = write(block);
+                block.resize(0);
+            }
+        }
+        return !failure && written;
+    };
+    if (text(convert)) {
+        failure = encoder.finish(block);
+        if (!failure && !block.isEmpty()) {
+            write(block);
+        }
+    }
+    return failure;
 }
 
 QString from_narrow(const char* text, const QByteArray& codeset) {

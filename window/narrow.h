@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,6 +41,19 @@ class NarrowEncoder {
     std::unique_ptr<Iconv> iconv_;  // none for UTF-8, which is converted directly
     std::optional<QString> failure_;
 };
+
+// Hands a text to `piece` in consecutive pieces, none splitting a surrogate
+// pair; stops, returning false, as soon as `piece` returns false.
+using TextPieces = std::function<bool(const std::function<bool(QStringView)>& piece)>;
+
+// Converts the text that `text` hands over, as NarrowEncoder does, and hands
+// the bytes to `write` a block (about 128 KiB) at a time, so that neither the
+// whole text nor the whole of its bytes is ever built. Stops as soon as
+// `write` returns false. Returns the reason when the text could not be
+// converted.
+std::optional<QString> write_narrow(const TextPieces& text,
+                                    const std::function<bool(QByteArrayView)>& write,
+                                    const QByteArray& codeset = {});
 
 // `text` read in the character set `codeset` (the locale's when empty), as
 // the system's own messages come: strerror() and the like.

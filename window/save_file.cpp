@@ -108,11 +108,18 @@ std::optional<QString> write_all(int fd, QByteArrayView bytes, std::chrono::mill
 }
 
 // Runs `produce` into `fd`; the write's failure comes before the producer's.
+// With `flush_early`, the disk starts writing each block while the next one
+// is made, so that the final flush has little left to wait for.
 std::optional<QString> write_content(int fd, const ProduceBytes& produce,
-                                     std::chrono::milliseconds stall) {
+                                     std::chrono::milliseconds stall, bool flush_early = false) {
     std::optional<QString> failure;
+    off_t written = 0;
     const auto produced = produce([&](QByteArrayView bytes) {
         failure = write_all(fd, bytes, stall);
+        if (!failure && flush_early) {
+            ::sync_file_range(fd, written, bytes.size(), SYNC_FILE_RANGE_WRITE);
+        }
+        written += bytes.size();
         return !failure;
     });
     return failure ? failure : produced;
@@ -149,7 +156,7 @@ int create_beside(const QByteArray& target, mode_t mode, TempFile& temp) {
 // `target`.
 std::optional<QString> finish_beside(TempFile& temp, const QByteArray& target,
                                      const ProduceBytes& produce) {
-    if (const auto failure = write_content(temp.fd.get(), produce, stall_timeout)) {
+    if (const auto failure = write_content(temp.fd.get(), produce, stall_timeout, true)) {
         return failure;
     }
     if (::fdatasync(temp.fd.get()) != 0) {
