@@ -189,6 +189,7 @@ bool overwrites_in_place(int fd, bool& is_xfs) {
 // the content is produced and its space reserved before the file changes.
 std::optional<QString> rewrite_in_place(const QByteArray& target, const struct stat& old,
                                         const ProduceBytes& produce, int no_temp_error) {
+    // Non-blocking in case the name has become a pipe's meanwhile.
     Fd fd(::open(target.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid()) {
         return system_reason(errno);
@@ -228,7 +229,7 @@ std::optional<QString> rewrite_in_place(const QByteArray& target, const struct s
     const auto undo_reservation = [&] {
         struct stat after {};
         if (::fstat(fd.get(), &after) == 0 && after.st_size != now.st_size) {
-            // Back to the old length; what fitted was beyond it.
+            // Back to the old length, which a failed reservation may have grown.
             (void)!::ftruncate(fd.get(), now.st_size);
         }
     };

@@ -39,17 +39,19 @@ QString reason(int error) {
     return plim::from_narrow(std::strerror(error));
 }
 
-// A small file system of its own at `where` (a tmpfs in a mount namespace
-// that this test's thread alone sees). Only root can make one.
+// A small file system of its own at `where` (a tmpfs or ramfs, of `kib` KiB
+// where it takes a size, in a mount namespace that this test's thread alone
+// sees). Only root can make one.
 class SmallDisk {
   public:
-    SmallDisk(const QString& where, int kib) : where_(QFile::encodeName(where)) {
+    SmallDisk(const QString& where, const QByteArray& type, int kib)
+        : where_(QFile::encodeName(where)) {
         static const bool own_namespace =
             ::unshare(CLONE_NEWNS) == 0 &&
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
         const QByteArray options = "size=" + QByteArray::number(kib) + "k,mode=0755";
         mounted_ = own_namespace && QDir().mkpath(where) &&
-                   ::mount("plim-test", where_.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                   ::mount("plim-test", where_.constData(), type.constData(), MS_NOSUID | MS_NODEV,
                            options.constData()) == 0;
     }
     ~SmallDisk() {
@@ -665,7 +667,7 @@ class SaveTest : public QObject {
         QFETCH(qint64, size_limit);
         QFETCH(QString, failure);
         if (::geteuid() == 0) {
-            QSKIP("root may write to any folder; see aFullDisk");
+            QSKIP("root may write to any folder; see aSmallDisk");
         }
         list(listed);
         QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("folder"))));
@@ -693,27 +695,36 @@ class SaveTest : public QObject {
 
     // A 64 KiB disk, nearly full: a 30-page listing (44 KB) fits or not, and
     // whatever does not fit leaves the old file as it was and nothing else
-    // behind.
-    void aFullDisk_data() {
+    // behind. On a file system that cannot reserve space for a rewrite in
+    // place, the save is refused.
+    void aSmallDisk_data() {
+        QTest::addColumn<QByteArray>("type");
         QTest::addColumn<bool>("folder_writable");
         QTest::addColumn<bool>("as_nobody");
-        QTest::addColumn<QByteArray>("old");  // null for no old file
-        QTest::addColumn<int>("free_kib");    // what the disk has left, -1 unfilled
-        QTest::addColumn<bool>("saved");
-        QTest::newRow("new name, part fits") << true << false << QByteArray() << 12 << false;
+        QTest::addColumn<QByteArray>("old");   // null for no old file
+        QTest::addColumn<int>("free_kib");     // what the disk has left, -1 unfilled
+        QTest::addColumn<QString>("failure");  // the reason's start, null when saved
+        const QString no_space = reason(ENOSPC);
+        QTest::newRow("new name, part fits")
+            << QByteArray("tmpfs") << true << false << QByteArray() << 12 << no_space;
         QTest::newRow("replacement, part fits")
-            << true << false << QByteArray("old listing") << 12 << false;
+            << QByteArray("tmpfs") << true << false << QByteArray("old listing") << 12 << no_space;
         QTest::newRow("read-only folder, part fits")
-            << false << true << QByteArray("old listing") << 12 << false;
-        QTest::newRow("read-only folder, fits")
-            << false << true << QByteArray(48 * 1024, 'o') << -1 << true;
+            << QByteArray("tmpfs") << false << true << QByteArray("old listing") << 12 << no_space;
+        QTest::newRow("read-only folder, fits") << QByteArray("tmpfs") << false << true
+                                                << QByteArray(48 * 1024, 'o') << -1 << QString();
+        QTest::newRow("read-only folder, no reservation")
+            << QByteArray("ramfs") << false << true << QByteArray("old listing") << -1
+            << QStringLiteral("このフォルダーには新しいファイルを作れず（") + reason(EACCES);
     }
-    void aFullDisk() {
+    void aSmallDisk() {
+        QFETCH(QByteArray, type);
         QFETCH(bool, folder_writable);
         QFETCH(bool, as_nobody);
         QFETCH(QByteArray, old);
         QFETCH(int, free_kib);
-        QFETCH(bool, saved);
+        QFETCH(QString, failure);
+        const bool saved = failure.isNull();
         if (::geteuid() != 0) {
             QSKIP("only root can mount the small disk");
         }
@@ -731,9 +742,9 @@ class SaveTest : public QObject {
         QVERIFY(QFile::setPermissions(dir->path(), QFile::ReadOwner | QFile::WriteOwner |
                                                        QFile::ExeOwner | QFile::ExeGroup |
                                                        QFile::ExeOther));
-        SmallDisk disk(dir->filePath(QStringLiteral("disk")), 64);
+        SmallDisk disk(dir->filePath(QStringLiteral("disk")), type, 64);
         if (!disk.mounted()) {
-            QSKIP("cannot mount a tmpfs here");
+            QSKIP("cannot mount that file system here");
         }
         const QString folder = dir->filePath(QStringLiteral("disk/user"));
         const QString target = folder + QStringLiteral("/listing.PLM");
@@ -761,7 +772,8 @@ class SaveTest : public QObject {
             }
             save();
         }
-        QCOMPARE(failure_lines().value(2), saved ? QString() : reason(ENOSPC));
+        QVERIFY2(saved ? failure_lines().isEmpty() : failure_lines().value(2).startsWith(failure),
+                 qPrintable(failure_lines().value(2)));
         if (saved) {
             QCOMPARE(read_file(target), expected);
         } else if (old.isNull()) {
