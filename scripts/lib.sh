@@ -38,9 +38,10 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends $missing
 }
 
+# build [TARGET...]: configures and builds the given targets, or everything.
 build() {
     local jobs
     jobs="$(nproc 2>/dev/null || echo 2)"
     cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
-    cmake --build "$BUILD_DIR" --parallel "$jobs"
+    cmake --build "$BUILD_DIR" --parallel "$jobs" ${1:+--target "$@"}
 }

@@ -7,6 +7,8 @@
 #include <QMenuBar>
 #include <exception>
 
+#include "accessibility.h"
+#include "drop.h"
 #include "layout.h"
 #include "narrow.h"
 #include "page.h"
@@ -91,6 +93,9 @@ Form1::Form1(Services& services, QWidget* parent)
 
     client()->on_resize = [this] { Form_Resize(); };
     placeClientArea(2820, 3135, 10170, 6570);
+
+    accept_file_drops(*this);
+    describe_controls(*this);
 }
 
 void Form1::Form_Resize() {
