@@ -1,8 +1,14 @@
-# Shared by scripts/run and scripts/test: install what is missing, then build.
+# Shared by scripts/run, scripts/test and scripts/fuzz: install what is
+# missing, then build.
 # shellcheck shell=bash
 
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+
+# How many compile and test jobs to run at once: JOBS, or one per CPU.
+jobs() {
+    echo "${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+}
 
 missing_packages() {
     local pkg
@@ -38,9 +44,8 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends $missing
 }
 
+# Configures and builds BUILD_DIR; arguments go to the configure step.
 build() {
-    local jobs
-    jobs="$(nproc 2>/dev/null || echo 2)"
-    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
-    cmake --build "$BUILD_DIR" --parallel "$jobs"
+    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" "$@" >/dev/null
+    cmake --build "$BUILD_DIR" --parallel "$(jobs)"
 }
