@@ -2,8 +2,9 @@
 """Writes the seed inputs of the fuzz targets: ./fuzz/make_seeds.py fuzz/corpus
 
 Each seed is one case worth starting from, in the input layout that the
-target's source describes (format.cpp, page.cpp). Inputs with which the
-fuzzer once found a fault are added to the corpus beside these.
+target's source describes (format.cpp, page.cpp). The files named by a
+SHA-1 beside them are inputs that scripts/fuzz found to reach code that the
+seeds do not; an input that once showed a fault belongs there too.
 """
 import os
 import random
