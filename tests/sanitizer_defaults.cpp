@@ -17,8 +17,10 @@ const char* __ubsan_default_options() {
     return "print_stacktrace=1:halt_on_error=1";
 }
 
-// Leaks that LeakSanitizer reports inside the libraries we use, not in our
-// code: each is matched by the library it lies in.
+// Leaks that LeakSanitizer would report inside the libraries we use (Qt,
+// fontconfig, glib...), never in our code: one "leak:<library>.so" line each,
+// with a comment saying what the library keeps and why it is not ours to
+// free. The suite leaks nothing today, so there are none.
 const char* __lsan_default_suppressions() {
     return "";
 }
