@@ -91,7 +91,9 @@ PageResult read_page(const std::string& path, std::int64_t file_pos) {
         if (file.get() < 0) {
             return failure(errno);
         }
-        count = read_at(file.get(), bytes, bytes_per_page, offset, length);
+        // Only what is left: a read that reaches past 2^63 - 1 is refused as a whole.
+        count = read_at(file.get(), bytes, std::min<std::size_t>(bytes_per_page, length - offset),
+                        offset, length);
         if (count < 0) {
             return failure(errno);
         }
