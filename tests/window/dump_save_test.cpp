@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,8 +73,14 @@ class DumpSaveTest : public QObject {
         QFETCH(QByteArray, name);
         QFETCH(QByteArray, content);
         const QString shown = plim::path_text(name);
-        if (plim::to_narrow(shown) != name) {
-            QSKIP("Save writes this name in the locale's character set, not as its own bytes");
+        // Save writes the characters of a name in the locale's character set;
+        // plim-dump writes the name's own bytes. The two agree in UTF-8, and
+        // in every character set for the bytes that are not UTF-8.
+        const bool characters = std::any_of(shown.cbegin(), shown.cend(), [](QChar c) {
+            return c.unicode() >= 0x80 && !plim::is_escaped_byte(c.unicode());
+        });
+        if (characters && plim::narrow_codeset() != "UTF-8") {
+            QSKIP("the locale's character set is not UTF-8");
         }
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
