@@ -1,10 +1,12 @@
 #include "controls.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcutEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -25,6 +27,19 @@ CommandButton::CommandButton(const QString& caption, QWidget* parent)
     : Control<QPushButton>(caption, parent) {
     setAutoDefault(false);
     setDefault(false);
+}
+
+bool CommandButton::event(QEvent* event) {
+    // Qt's own handling animates the click for 100 ms and drops the key
+    // repeats that arrive meanwhile.
+    if (event->type() == QEvent::Shortcut) {
+        const auto* shortcut = static_cast<QShortcutEvent*>(event);
+        if (!shortcut->isAmbiguous() && shortcut->key() == QKeySequence::mnemonic(text())) {
+            click();
+            return true;
+        }
+    }
+    return Control<QPushButton>::event(event);
 }
 
 Label::Label(const QString& caption, QWidget* parent) : Control<QLabel>(caption, parent) {

@@ -38,9 +38,14 @@ class Control : public Widget {
     }
 };
 
+// A push button whose access key clicks it at once, for every press and
+// every key repeat; a mouse click looks and acts as on any push button.
 class CommandButton : public Control<QPushButton> {
   public:
     CommandButton(const QString& caption, QWidget* parent);
+
+  protected:
+    bool event(QEvent* event) override;
 };
 
 // A label that takes the size its caption needs.
