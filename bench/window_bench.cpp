@@ -5,7 +5,8 @@
 //   NextPress/N   one press of 次 with a listing of N pages already shown
 //   Memory/N      resident memory per listed file byte of N pages listed by
 //                 presses of 次
-//   Display/N     one press of 表示 after N pages listed by presses
+//   Display/N     one press of 表示 after N pages listed by presses, and the
+//                 work that the window does once idle after it
 //   HeldKey       Alt+N held: key events every 33 ms, pages listed per event
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "form1.h"
 #include "services.h"
@@ -171,6 +173,13 @@ void BM_Display(benchmark::State& state) {
     for (auto _ : state) {
         window.display();
     }
+    // The old listing may be released a moment later, when the window is
+    // idle: that work is timed on its own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    QCoreApplication::processEvents();
+    state.counters["then_idle_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     state.counters["pages_before"] = static_cast<double>(state.range(0));
     listings().erase(state.range(0));
 }
