@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <new>
 
 #include "form1.h"
 #include "format.h"
@@ -42,6 +43,19 @@ QString page(const QString& path, std::int64_t pos) {
 QString summary(const QString& path, int listed, int length) {
     return QStringLiteral("%1  %2 / %3 Bytes - PLIM").arg(path).arg(listed).arg(length);
 }
+
+// A listing view that can run out of memory while a page is appended.
+class FullListingBox : public plim::ListingBox {
+  public:
+    using ListingBox::ListingBox;
+    bool full = false;
+    void appendText(const QString& text) override {
+        if (full) {
+            throw std::bad_alloc();
+        }
+        ListingBox::appendText(text);
+    }
+};
 
 }  // namespace
 
@@ -214,6 +228,34 @@ class CommandsTest : public QObject {
         QCOMPARE(form->Text2->Text(), before);
         QCOMPARE(form->file_pos, 257);
         QCOMPARE(form->Caption(), summary(gone, 256, 600));
+    }
+
+    // A page that finds no memory in the view leaves no gap: the window
+    // stays as it was, says so, and the next press lists that page.
+    void aPageThatFindsNoMemoryChangesNothingAndSaysSo() {
+        auto* box = new FullListingBox(form->client());
+        box->setGeometry(form->Text2->geometry());
+        form->Text2->hide();
+        form->Text2 = box;
+        box->show();
+        display(big);
+        const QString before = box->Text();
+        box->setSelStart(3);
+        box->full = true;
+        click(form->cmd_next);
+        QCOMPARE(services->messages.size(), 1);
+        QCOMPARE(services->messages[0].prompt, QStringLiteral("ページを表示できませんでした。\n") +
+                                                   big + QStringLiteral("\nメモリが足りません。"));
+        QCOMPARE(services->messages[0].buttons, plim::mb::exclamation);
+        QCOMPARE(box->Text(), before);
+        QCOMPARE(form->file_pos, 257);
+        QCOMPARE(form->Caption(), summary(big, 256, 600));
+        QCOMPARE(form->Text3->Text(), page(big, 1));
+        QCOMPARE(box->SelStart(), 3);
+        box->full = false;
+        click(form->cmd_next);
+        QCOMPARE(box->Text(), before + page(big, 257));
+        QCOMPARE(form->file_pos, 513);
     }
 
     void displayOfAFolderSaysSo() {
