@@ -3,6 +3,7 @@
 // repainted before the clock stops.
 //
 //   NextPress/N   one press of 次 with a listing of N pages already shown
+//   NextPressLoneEnd/N  the same while the file-name line ends in a lone LF
 //   Memory/N      resident memory per listed file byte of N pages listed by
 //                 presses of 次
 //   Display/N     one press of 表示 after N pages listed by presses, and the
@@ -40,9 +41,9 @@ constexpr std::int64_t file_size = file_pages * 256;
 
 struct ListedFile {
     std::string path;
-    ListedFile() {
+    explicit ListedFile(const std::string& prefix) {
         const char* tmp = std::getenv("TMPDIR");
-        std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/plim-window-bench-XXXXXX";
+        std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
         const int fd = ::mkstemp(name.data());
         std::string bytes(file_size, '\0');
         for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -59,7 +60,13 @@ struct ListedFile {
 };
 
 const std::string& listed_file() {
-    static const ListedFile file;
+    static const ListedFile file("plim-window-bench-");
+    return file.path;
+}
+
+// The same bytes under a name that holds a line feed.
+const std::string& file_with_lone_lf() {
+    static const ListedFile file("plim-window-bench-lone\nlf-");
     return file.path;
 }
 
@@ -84,13 +91,13 @@ struct Window {
     std::int64_t pages = 0;  // pages listed since the last Display
     double memory_per_byte = 0;
 
-    Window() {
+    explicit Window(const std::string& path = listed_file()) {
         form.show();
         QApplication::setActiveWindow(&form);
         if (!QTest::qWaitForWindowActive(&form)) {
             std::abort();
         }
-        form.Text1->setText(QString::fromStdString(listed_file()));
+        form.Text1->setText(QString::fromStdString(path));
         display();
     }
     void display() {
@@ -167,6 +174,35 @@ BENCHMARK(BM_NextPress)
     ->Arg(40'000)
     ->MinTime(0.2)
     ->Unit(benchmark::kMicrosecond);
+
+// One press of 次 while the file-name line ends in a lone LF; the listing
+// is built by the handler alone, the view repainted every 100 pages.
+void BM_NextPressLoneEnd(benchmark::State& state) {
+    Window window(file_with_lone_lf());
+    if (state.range(0) == 1) {
+        for (auto _ : state) {
+            state.PauseTiming();
+            window.display();
+            state.ResumeTiming();
+            window.next();
+        }
+        return;
+    }
+    while (window.pages < state.range(0)) {
+        if (window.form.file_pos > file_size) {
+            window.form.file_pos = 1;
+        }
+        window.form.cmd_next_Click();
+        if (++window.pages % 100 == 0) {
+            settle(window.form);
+        }
+    }
+    settle(window.form);
+    for (auto _ : state) {
+        window.next();
+    }
+}
+BENCHMARK(BM_NextPressLoneEnd)->Arg(1)->Arg(10'000)->MinTime(0.2)->Unit(benchmark::kMicrosecond);
 
 void BM_Display(benchmark::State& state) {
     Window& window = listing_of(state.range(0));
