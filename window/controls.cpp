@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QResizeEvent>
 #include <QScreen>
@@ -340,27 +341,43 @@ void ListingBox::setSelStart(qsizetype index) {
     ensureCursorVisible();
 }
 
+void ListingBox::insert_typed(const QString& text) {
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    const int first = cursor.blockNumber();
+    const int end = cursor.block().userState();
+    cursor.insertText(text);  // each line break makes a block break
+    if (cursor.blockNumber() != first) {
+        document()->findBlockByNumber(first).setUserState(crlf);
+        cursor.block().setUserState(end);
+    }
+    cursor.endEditBlock();
+    recount(document()->findBlockByNumber(first).position(),
+            cursor.position() - document()->findBlockByNumber(first).position());
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
 void ListingBox::keyPressEvent(QKeyEvent* event) {
     // A line break, typed with Shift or without, ends the line in CR LF
-    // where the caret stands; the line's own end stays with its second half.
+    // where the caret stands.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const auto modifiers = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     if (enter && modifiers == Qt::NoModifier && !isReadOnly()) {
-        QTextCursor cursor = textCursor();
-        cursor.beginEditBlock();
-        cursor.removeSelectedText();
-        const int end = cursor.block().userState();
-        cursor.insertBlock();
-        cursor.block().previous().setUserState(crlf);
-        cursor.block().setUserState(end);
-        cursor.endEditBlock();
-        recount(cursor.block().previous().position(), 1);
-        setTextCursor(cursor);
-        ensureCursorVisible();
+        insert_typed(QStringLiteral("\n"));
         event->accept();
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void ListingBox::insertFromMimeData(const QMimeData* source) {
+    if (isReadOnly() || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    insert_typed(source->text());
 }
 
 PageBuffer::PageBuffer(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {

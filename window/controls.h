@@ -108,8 +108,12 @@ class ListingBox : public Control<QPlainTextEdit> {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
   private:
+    // Puts `text` where the caret stands, its line breaks as CR LF; the
+    // line's own end stays at its end.
+    void insert_typed(const QString& text);
     void use_document(QTextDocument* doc);
     void recount(int position, int added);
     void insert_at_end(const QString& text);

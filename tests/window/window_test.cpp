@@ -1,6 +1,7 @@
 // The window as it opens, its layout on resizing, the tab order, and the
 // text boxes' handling of line ends.
 #include <QApplication>
+#include <QClipboard>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
@@ -318,6 +319,20 @@ class WindowTest : public QObject {
         QCOMPARE(form->Text2->Text(), expected);
         QCOMPARE(form->Text2->TextLength(), expected.size());
         QCOMPARE(form->Text2->SelStart(), caret + 2);
+        QTest::keyClick(form->Text2, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->Text2->Text(), set);
+    }
+
+    // Pasted lines end in CR LF; the line pasted into keeps its own end.
+    void pastedLinesEndInCrLf() {
+        form->Text2->setText(QStringLiteral("ab\ncd\r\n"));
+        form->Text2->setFocus();
+        form->Text2->setSelStart(1);
+        QApplication::clipboard()->setText(QStringLiteral("x\r\ny\nz"));
+        QTest::keyClick(form->Text2, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form->Text2->Text(), QStringLiteral("ax\r\ny\r\nzb\ncd\r\n"));
+        QCOMPARE(form->Text2->TextLength(), form->Text2->Text().size());
+        QCOMPARE(form->Text2->SelStart(), 8);
     }
 
     // Whatever the user does to the text, its length, its pieces and the
