@@ -276,7 +276,7 @@ void ListingBox::insert_at_end(const QString& text) {
 bool ListingBox::writeText(const std::function<bool(QStringView)>& sink) const {
     QString piece;
     for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
-        piece.clear();
+        piece.truncate(0);  // keeps its buffer for the next block
         append_expanded(piece, block.text());
         if (block.next().isValid()) {
             piece.append(line_end(block));
