@@ -9,6 +9,10 @@
 //   Display/N     one press of 表示 after N pages listed by presses, and the
 //                 work that the window does once idle after it
 //   HeldKey       Alt+N held: key events every 33 ms, pages listed per event
+//   Save/N        the Save command on a listing of N pages, with the memory
+//                 it needs beyond the listing; CopyFile/N the same bytes
+//                 copied as cp does, and SaveFromString/N Save's conversion
+//                 and writing alone
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -260,10 +264,6 @@ void BM_HeldKey(benchmark::State& state) {
 }
 BENCHMARK(BM_HeldKey)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// ---------------------------------------------------------------------------
-// Save
-// ---------------------------------------------------------------------------
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -279,6 +279,7 @@ BENCHMARK(BM_HeldKey)->Iterations(1)->Unit(benchmark::kMillisecond);
 #include <fstream>
 #include <optional>
 
+#include "format.h"
 #include "narrow.h"
 #include "save_file.h"
 
