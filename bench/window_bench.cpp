@@ -354,6 +354,9 @@ void BM_Save(benchmark::State& state) {
     long peak_extra_kib = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // A new file each time, as the copy below makes one: freeing the
+        // previous one is not part of either.
+        ::unlink(target.c_str());
         reset_peak();
         const long before = status_kib("VmRSS:");
         state.ResumeTiming();

@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <cmath>
 
 namespace plim {
@@ -97,17 +98,16 @@ bool other_end(const QTextBlock& block) {
     return line_end(block).size() == 1;
 }
 
-// A block's part of Text: its line separators are CR LFs.
-void append_expanded(QString& out, QStringView text) {
+// Writes a block's `text` to `out` with its line separators as CR LFs, and
+// returns the end. `out` must have room for twice the text.
+char16_t* put_expanded(char16_t* out, QStringView text) {
     qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QChar::LineSeparator || text[i] == QChar::ParagraphSeparator) {
-            out.append(text.mid(start, i - start));
-            out.append(u"\r\n");
-            start = i + 1;
-        }
+    for (qsizetype at; (at = text.indexOf(QChar::LineSeparator, start)) >= 0; start = at + 1) {
+        out = std::copy(text.utf16() + start, text.utf16() + at, out);
+        *out++ = u'\r';
+        *out++ = u'\n';
     }
-    out.append(text.mid(start));
+    return std::copy(text.utf16() + start, text.utf16() + text.size(), out);
 }
 
 // What each block adds to its document's counts; it takes that back when Qt
@@ -171,18 +171,10 @@ void ListingBox::recount(int position, int added) {
 QString ListingBox::Text() const {
     QString text;
     text.reserve(TextLength());
-    if (counts_->other_ends == 0) {
-        // Every block ends in CR LF: the raw text has a paragraph separator
-        // between blocks, and line separators inside them.
-        append_expanded(text, document()->toRawText());
-        return text;
-    }
-    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
-        append_expanded(text, block.text());
-        if (block.next().isValid()) {
-            text.append(line_end(block));
-        }
-    }
+    writeText([&text](QStringView piece) {
+        text.append(piece);
+        return true;
+    });
     return text;
 }
 
@@ -274,18 +266,28 @@ void ListingBox::insert_at_end(const QString& text) {
 }
 
 bool ListingBox::writeText(const std::function<bool(QStringView)>& sink) const {
-    QString piece;
+    // Pieces of some 64 K characters: few calls, and little memory.
+    constexpr qsizetype piece_size = 64 * 1024;
+    std::vector<char16_t> piece(piece_size);
+    qsizetype used = 0;
     for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
-        piece.truncate(0);  // keeps its buffer for the next block
-        append_expanded(piece, block.text());
-        if (block.next().isValid()) {
-            piece.append(line_end(block));
+        const QString text = block.text();
+        const QStringView end = block.next().isValid() ? line_end(block) : QStringView();
+        const auto room = static_cast<std::size_t>(used + 2 * text.size() + end.size());
+        if (room > piece.size()) {
+            piece.resize(std::max(room, piece.size()));
         }
-        if (!sink(piece)) {
-            return false;
+        char16_t* out = put_expanded(piece.data() + used, text);
+        out = std::copy(end.utf16(), end.utf16() + end.size(), out);
+        used = out - piece.data();
+        if (used >= piece_size) {
+            if (!sink(QStringView(piece.data(), used))) {
+                return false;
+            }
+            used = 0;
         }
     }
-    return true;
+    return used == 0 || sink(QStringView(piece.data(), used));
 }
 
 qsizetype ListingBox::TextLength() const {
