@@ -1,24 +1,35 @@
-# Shared by scripts/run and scripts/test: install what is missing, then build.
+# Shared by scripts/run, scripts/test and scripts/fuzz: install what is
+# missing, then build.
 # shellcheck shell=bash
 
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
+# How many compile and test jobs to run at once: JOBS, or one per CPU.
+jobs() {
+    echo "${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+}
+
+# The packages of the lists given (scripts/packages when none) that are not
+# installed.
 missing_packages() {
-    local pkg
-    while read -r pkg; do
-        pkg="${pkg%%#*}"
-        pkg="${pkg//[[:space:]]/}"
-        [ -z "$pkg" ] && continue
-        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-            echo "$pkg"
-        fi
-    done <"$ROOT/scripts/packages"
+    local pkg list
+    [ $# -gt 0 ] || set -- "$ROOT/scripts/packages"
+    for list in "$@"; do
+        while read -r pkg; do
+            pkg="${pkg%%#*}"
+            pkg="${pkg//[[:space:]]/}"
+            [ -z "$pkg" ] && continue
+            if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+                echo "$pkg"
+            fi
+        done <"$list"
+    done
 }
 
 ensure_packages() {
     local missing
-    missing="$(missing_packages | tr '\n' ' ')"
+    missing="$(missing_packages "$@" | tr '\n' ' ')"
     [ -z "${missing// /}" ] && return 0
     if ! command -v apt-get >/dev/null 2>&1; then
         echo "error: missing packages ($missing) and no apt-get to install them" >&2
@@ -38,9 +49,11 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends $missing
 }
 
+# Configures and builds BUILD_DIR: everything, or the targets that
+# BUILD_TARGETS names; the arguments go to the configure step.
 build() {
-    local jobs
-    jobs="$(nproc 2>/dev/null || echo 2)"
-    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
-    cmake --build "$BUILD_DIR" --parallel "$jobs"
+    local targets=()
+    [ -n "${BUILD_TARGETS:-}" ] && read -ra targets <<<"$BUILD_TARGETS"
+    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" "$@" >/dev/null
+    cmake --build "$BUILD_DIR" --parallel "$(jobs)" ${targets[@]:+--target "${targets[@]}"}
 }

@@ -1,10 +1,14 @@
 #include "controls.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextDocumentLayout>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcutEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -27,6 +31,19 @@ CommandButton::CommandButton(const QString& caption, QWidget* parent)
     setDefault(false);
 }
 
+bool CommandButton::event(QEvent* event) {
+    // Qt's own handling animates the click for 100 ms and drops the key
+    // repeats that arrive meanwhile.
+    if (event->type() == QEvent::Shortcut) {
+        const auto* shortcut = static_cast<QShortcutEvent*>(event);
+        if (!shortcut->isAmbiguous() && shortcut->key() == QKeySequence::mnemonic(text())) {
+            click();
+            return true;
+        }
+    }
+    return Control<QPushButton>::event(event);
+}
+
 Label::Label(const QString& caption, QWidget* parent) : Control<QLabel>(caption, parent) {
     // Opaque, so that it stands clear of what lies beneath it.
     setAutoFillBackground(true);
@@ -42,24 +59,24 @@ ListingBox::ListingBox(QWidget* parent) : Control<QPlainTextEdit>(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Tab moves on to the next control, as in any other text box.
     setTabChangesFocus(true);
+    release_.setSingleShot(true);
+    // Soon after the new text is shown, once the window is idle.
+    release_.setInterval(100);
+    connect(&release_, &QTimer::timeout, this, [this] { retired_.clear(); });
+    use_document(document());
 }
 
-// The document keeps lines as blocks. A line ends in CR LF unless its block
-// records another line end, as a path may hold a lone CR or LF.
+ListingBox::~ListingBox() {
+    document()->disconnect(this);
+}
+
 namespace {
 
-enum LineEnd : int { crlf = -1, lf = 1, cr = 2, paragraph = 3 };
+// A block's end, in its user state; -1, what Qt gives a new block, is CR LF.
+enum LineEnd : int { crlf = -1, lf = 1, cr = 2, paragraph = 3, line_separator = 4 };
 
-bool has_other_line_ends(const QString& text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QChar::ParagraphSeparator || (c == u'\n' && (i == 0 || text[i - 1] != u'\r')) ||
-            (c == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))) {
-            return true;
-        }
-    }
-    return false;
-}
+// Lines of CR LF that one block holds at most.
+constexpr qsizetype lines_per_block = 32;
 
 QStringView line_end(const QTextBlock& block) {
     switch (block.userState()) {
@@ -69,44 +86,99 @@ QStringView line_end(const QTextBlock& block) {
             return u"\r";
         case paragraph:
             return u"\u2029";
+        case line_separator:
+            return u"\u2028";
         default:
             return u"\r\n";
     }
 }
 
-// Line ends that are not CR LF before `stop` (or in the whole document).
-qsizetype other_line_ends(const QTextDocument* doc, const QTextBlock& stop = {}) {
-    qsizetype count = 0;
-    for (QTextBlock block = doc->firstBlock(); block.isValid() && block != stop;
-         block = block.next()) {
-        count += block.next().isValid() && line_end(block).size() == 1;
+bool other_end(const QTextBlock& block) {
+    return line_end(block).size() == 1;
+}
+
+// A block's part of Text: its line separators are CR LFs.
+void append_expanded(QString& out, QStringView text) {
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QChar::LineSeparator || text[i] == QChar::ParagraphSeparator) {
+            out.append(text.mid(start, i - start));
+            out.append(u"\r\n");
+            start = i + 1;
+        }
     }
-    return count;
+    out.append(text.mid(start));
+}
+
+// What each block adds to its document's counts; it takes that back when Qt
+// removes the block, whichever edit does it.
+class BlockRecord : public QTextBlockUserData {
+  public:
+    explicit BlockRecord(std::shared_ptr<ListingBox::Counts> counts) : counts_(std::move(counts)) {}
+    ~BlockRecord() override {
+        counts_->separators -= separators_;
+        counts_->other_ends -= other_end_;
+    }
+    void update(const QTextBlock& block) {
+        const qsizetype separators = block.text().count(QChar::LineSeparator);
+        const bool other = other_end(block);
+        counts_->separators += separators - separators_;
+        counts_->other_ends += qsizetype(other) - qsizetype(other_end_);
+        separators_ = separators;
+        other_end_ = other;
+    }
+    qsizetype separators() const { return separators_; }
+
+  private:
+    std::shared_ptr<ListingBox::Counts> counts_;
+    qsizetype separators_ = 0;
+    bool other_end_ = false;
+};
+
+qsizetype separators_in(const QTextBlock& block) {
+    const auto* record = static_cast<const BlockRecord*>(block.userData());
+    return record ? record->separators() : 0;
+}
+
+// The length of a block's part of Text, its line end included.
+qsizetype expanded_length(const QTextBlock& block) {
+    return block.length() - 1 + separators_in(block) +
+           (block.next().isValid() ? line_end(block).size() : 0);
 }
 
 }  // namespace
 
-QString ListingBox::Text() const {
-    if (other_line_ends_ == 0) {
-        // In the raw text every block but the last ends in a paragraph separator.
-        const QString raw = document()->toRawText();
-        QString text;
-        text.reserve(raw.size() + document()->blockCount());
-        qsizetype start = 0;
-        for (;;) {
-            const qsizetype end = raw.indexOf(QChar::ParagraphSeparator, start);
-            if (end < 0) {
-                text.append(QStringView(raw).mid(start));
-                return text;
-            }
-            text.append(QStringView(raw).mid(start, end - start));
-            text.append(u"\r\n");
-            start = end + 1;
+void ListingBox::use_document(QTextDocument* doc) {
+    counts_ = std::make_shared<Counts>();
+    connect(doc, &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { recount(position, added); });
+    recount(0, doc->characterCount());
+}
+
+// Brings the records of the blocks that an edit touched up to date.
+void ListingBox::recount(int position, int added) {
+    for (QTextBlock block = document()->findBlock(position);
+         block.isValid() && block.position() <= position + added; block = block.next()) {
+        auto* record = static_cast<BlockRecord*>(block.userData());
+        if (!record) {
+            record = new BlockRecord(counts_);
+            block.setUserData(record);
         }
+        record->update(block);
     }
+}
+
+QString ListingBox::Text() const {
     QString text;
+    text.reserve(TextLength());
+    if (counts_->other_ends == 0) {
+        // Every block ends in CR LF: the raw text has a paragraph separator
+        // between blocks, and line separators inside them.
+        append_expanded(text, document()->toRawText());
+        return text;
+    }
     for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
-        text.append(block.text());
+        append_expanded(text, block.text());
         if (block.next().isValid()) {
             text.append(line_end(block));
         }
@@ -115,56 +187,97 @@ QString ListingBox::Text() const {
 }
 
 void ListingBox::setText(const QString& text) {
-    other_line_ends_ = 0;
-    if (!has_other_line_ends(text)) {
-        setPlainText(text);
-        return;
-    }
-    document()->setUndoRedoEnabled(false);
-    setPlainText(QString());
-    appendText(text);
-    document()->setUndoRedoEnabled(true);
+    QTextDocument* old = document();
+    auto* fresh = new QTextDocument(this);
+    fresh->setDocumentLayout(new QPlainTextDocumentLayout(fresh));
+    fresh->setDefaultFont(old->defaultFont());
+    fresh->setDefaultTextOption(old->defaultTextOption());
+    fresh->setDocumentMargin(old->documentMargin());
+    fresh->setUndoRedoEnabled(false);
+    // Tearing a long listing down takes a while (most of it the system
+    // taking its memory back): it waits until the new text is shown.
+    old->disconnect(this);
+    old->setParent(nullptr);
+    retired_.emplace_back(old);
+    release_.start();
+    use_document(fresh);
+    setDocument(fresh);
+    insert_at_end(text);
+    fresh->setUndoRedoEnabled(true);
 }
 
 void ListingBox::appendText(const QString& text) {
+    const int end = document()->characterCount() - 1;
+    try {
+        insert_at_end(text);
+    } catch (...) {
+        QTextCursor cursor(document());
+        cursor.setPosition(end);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        throw;
+    }
+}
+
+void ListingBox::insert_at_end(const QString& text) {
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    if (!has_other_line_ends(text)) {
-        cursor.insertText(text);  // CR LF makes one block break
-        return;
-    }
     cursor.beginEditBlock();
+    // The text goes in runs of CR LF lines: inside a run a CR LF is a line
+    // separator, or a block break after `lines_per_block` lines and at the
+    // end of the text. Any other line end breaks the block and is recorded.
+    qsizetype lines = separators_in(cursor.block()) + 1;
+    QString run;
     qsizetype start = 0;
+    const auto flush = [&](qsizetype end) {
+        run.append(QStringView(text).mid(start, end - start));
+        cursor.insertText(run);  // "\n" makes a block break
+        run.clear();
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        int end = 0;
         if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-            end = crlf;
-        } else if (c == u'\r') {
+            run.append(QStringView(text).mid(start, i - start));
+            const bool last = i + 2 == text.size();
+            if (last || lines == lines_per_block) {
+                run.append(u'\n');
+                lines = 1;
+            } else {
+                run.append(QChar::LineSeparator);
+                ++lines;
+            }
+            start = i + 2;
+            ++i;
+            continue;
+        }
+        int end = 0;
+        if (c == u'\r') {
             end = cr;
         } else if (c == u'\n') {
             end = lf;
         } else if (c == QChar::ParagraphSeparator) {
             end = paragraph;
+        } else if (c == QChar::LineSeparator) {
+            end = line_separator;
         } else {
             continue;
         }
-        cursor.insertText(text.mid(start, i - start));
+        flush(i);
         cursor.block().setUserState(end);
         cursor.insertBlock();
         cursor.block().setUserState(crlf);
-        other_line_ends_ += end != crlf;
-        i += end == crlf ? 1 : 0;
+        lines = 1;
         start = i + 1;
     }
-    cursor.insertText(text.mid(start));
+    flush(text.size());
     cursor.endEditBlock();
 }
 
 bool ListingBox::writeText(const std::function<bool(QStringView)>& sink) const {
     QString piece;
     for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
-        piece = block.text();
+        piece.truncate(0);  // keeps its buffer for the next block
+        append_expanded(piece, block.text());
         if (block.next().isValid()) {
             piece.append(line_end(block));
         }
@@ -176,22 +289,26 @@ bool ListingBox::writeText(const std::function<bool(QStringView)>& sink) const {
 }
 
 qsizetype ListingBox::TextLength() const {
-    // Every block break is one character in the document, and CR LF in Text.
+    // Every block break is one character in the document, and CR LF in Text
+    // unless the block records another end; so is every line separator.
     const QTextDocument* doc = document();
-    qsizetype length = doc->characterCount() - 1 + doc->blockCount() - 1;
-    if (other_line_ends_ > 0) {
-        length -= other_line_ends(doc);
-    }
-    return length;
+    const QTextBlock last = doc->lastBlock();
+    const qsizetype other_ends = counts_->other_ends - (other_end(last) ? 1 : 0);
+    return doc->characterCount() - 1 + doc->blockCount() - 1 - other_ends + counts_->separators;
 }
 
 qsizetype ListingBox::SelStart() const {
     const QTextCursor cursor = textCursor();
-    qsizetype index = cursor.position() + cursor.blockNumber();
-    if (other_line_ends_ > 0) {
-        index -= other_line_ends(document(), cursor.block());
+    if (cursor.atEnd()) {
+        return TextLength();
     }
-    return index;
+    const QTextBlock current = cursor.block();
+    qsizetype index = 0;
+    for (QTextBlock block = document()->firstBlock(); block != current; block = block.next()) {
+        index += expanded_length(block);
+    }
+    const int column = cursor.position() - current.position();
+    return index + column + current.text().left(column).count(QChar::LineSeparator);
 }
 
 void ListingBox::setSelStart(qsizetype index) {
@@ -201,33 +318,66 @@ void ListingBox::setSelStart(qsizetype index) {
     } else {
         // Find the line that holds the index; an index inside a line end
         // stands at the end of its line.
-        qsizetype line_start = 0;
-        for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
-            const qsizetype length = block.length() - 1;
-            const qsizetype end_length = line_end(block).size();
-            if (index < line_start + length + end_length) {
-                const qsizetype column =
-                    std::min(std::max<qsizetype>(index - line_start, 0), length);
-                cursor.setPosition(static_cast<int>(block.position() + column));
-                break;
-            }
-            line_start += length + end_length;
+        qsizetype start = 0;
+        QTextBlock block = document()->firstBlock();
+        while (block.next().isValid() && index >= start + expanded_length(block)) {
+            start += expanded_length(block);
+            block = block.next();
         }
+        const QString text = block.text();
+        int column = 0;
+        for (; column < text.size() && start < index; ++column) {
+            if (text[column] == QChar::LineSeparator) {
+                if (index <= start + 1) {
+                    break;
+                }
+                ++start;
+            }
+            ++start;
+        }
+        cursor.setPosition(block.position() + column);
     }
     setTextCursor(cursor);
     ensureCursorVisible();
 }
 
+void ListingBox::insert_typed(const QString& text) {
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    const int first = cursor.blockNumber();
+    const int end = cursor.block().userState();
+    cursor.insertText(text);  // each line break makes a block break
+    if (cursor.blockNumber() != first) {
+        document()->findBlockByNumber(first).setUserState(crlf);
+        cursor.block().setUserState(end);
+    }
+    cursor.endEditBlock();
+    recount(document()->findBlockByNumber(first).position(),
+            cursor.position() - document()->findBlockByNumber(first).position());
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
 void ListingBox::keyPressEvent(QKeyEvent* event) {
-    // A line break typed with Shift starts a new line like any other.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() & Qt::ShiftModifier) && !isReadOnly()) {
-        textCursor().insertBlock();
-        ensureCursorVisible();
+    // A line break, typed with Shift or without, ends the line in CR LF
+    // where the caret stands.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const auto modifiers = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (enter && modifiers == Qt::NoModifier && !isReadOnly()) {
+        insert_typed(QStringLiteral("\n"));
         event->accept();
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void ListingBox::insertFromMimeData(const QMimeData* source) {
+    if (isReadOnly() || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    insert_typed(source->text());
 }
 
 PageBuffer::PageBuffer(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {

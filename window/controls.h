@@ -8,8 +8,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace plim {
 
@@ -38,9 +41,14 @@ class Control : public Widget {
     }
 };
 
+// A push button whose access key clicks it at once, for every press and
+// every key repeat; a mouse click looks and acts as on any push button.
 class CommandButton : public Control<QPushButton> {
   public:
     CommandButton(const QString& caption, QWidget* parent);
+
+  protected:
+    bool event(QEvent* event) override;
 };
 
 // A label that takes the size its caption needs.
@@ -59,15 +67,26 @@ class TextBox : public Control<QLineEdit> {
 
 // The multi-line text box. Text reads back exactly what was set and
 // appended; a line that the user breaks ends in CR LF.
+//
+// The document keeps up to a page of CR LF lines in one block, each CR LF
+// inside it as a line separator (U+2028), so that a long listing holds few
+// blocks: Qt keeps layout data for every block that was ever laid out, and
+// tears the blocks down one by one. A block's user state records its own
+// end when that is not CR LF (a path may hold a lone CR or LF).
 class ListingBox : public Control<QPlainTextEdit> {
   public:
     explicit ListingBox(QWidget* parent);
+    ~ListingBox() override;
 
     QString Text() const;
+    // Starts a new document with `text`; the old one is released once the
+    // window is idle.
     void setText(const QString& text);
     // Adds `text` at the end: Text becomes the old Text followed by `text`.
-    // Costs in proportion to `text`, not to what the box already holds.
-    void appendText(const QString& text);
+    // Costs in proportion to `text`, not to what the box already holds. When
+    // it fails (out of memory), Text is left as it was and the failure
+    // passes on.
+    virtual void appendText(const QString& text);
     // The length of Text, without building it.
     qsizetype TextLength() const;
     // Hands Text to `sink` in consecutive pieces, line ends included, without
@@ -81,13 +100,27 @@ class ListingBox : public Control<QPlainTextEdit> {
     // into view.
     void setSelStart(qsizetype index);
 
+    // Counts over the blocks of one document, kept by the blocks' records.
+    struct Counts {
+        qsizetype separators = 0;  // CR LFs kept as line separators
+        qsizetype other_ends = 0;  // blocks that end in other than CR LF
+    };
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
   private:
-    // How many lines were set or appended with an end other than CR LF; while
-    // there are none, Text and its length come straight from the document.
-    qsizetype other_line_ends_ = 0;
+    // Puts `text` where the caret stands, its line breaks as CR LF; the
+    // line's own end stays at its end.
+    void insert_typed(const QString& text);
+    void use_document(QTextDocument* doc);
+    void recount(int position, int added);
+    void insert_at_end(const QString& text);
+
+    std::shared_ptr<Counts> counts_;
+    std::vector<std::unique_ptr<QTextDocument>> retired_;
+    QTimer release_;
 };
 
 // A text box that is never shown: it keeps whatever text is set into it.

@@ -1,11 +1,15 @@
 #include "form1.h"
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QFont>
 #include <QMenuBar>
 #include <exception>
+#include <new>
 
+#include "accessibility.h"
+#include "drop.h"
 #include "layout.h"
 #include "narrow.h"
 #include "page.h"
@@ -17,6 +21,7 @@ namespace plim {
 namespace {
 
 const QString app_title = QStringLiteral("Plim");
+const QString cannot_read = QStringLiteral("ファイルを読み込めませんでした。");
 const QString nul_in_name = QStringLiteral("ファイル名に NUL 文字が含まれています。");
 
 QFont listing_font() {
@@ -90,6 +95,9 @@ Form1::Form1(Services& services, QWidget* parent)
 
     client()->on_resize = [this] { Form_Resize(); };
     placeClientArea(2820, 3135, 10170, 6570);
+
+    accept_file_drops(*this);
+    describe_controls(*this);
 }
 
 void Form1::Form_Resize() {
@@ -109,10 +117,10 @@ void Form1::Form_Resize() {
     Text2->setHeight(out.text2_height);
 }
 
-std::optional<QString> Form1::disp_page() {
+std::optional<Form1::PageFailure> Form1::disp_page() {
     const QByteArray path = path_bytes(Text1->Text());
     if (has_nul(path)) {
-        return nul_in_name;
+        return PageFailure{cannot_read, nul_in_name};
     }
     const auto page = listing::read_page(path.toStdString(), file_pos);
     if (page.refused()) {
@@ -120,18 +128,25 @@ std::optional<QString> Form1::disp_page() {
         return std::nullopt;
     }
     if (page.failed()) {
-        return from_narrow(page.error.c_str());
+        return PageFailure{cannot_read, from_narrow(page.error.c_str())};
     }
-    const QString text = QString::fromLatin1(page.text);
+    // The window's state changes only once the page is in the view.
+    QString text;
+    try {
+        text = QString::fromLatin1(page.text);
+        Text2->appendText(text);
+    } catch (const std::bad_alloc&) {
+        return PageFailure{QStringLiteral("ページを表示できませんでした。"),
+                           QStringLiteral("メモリが足りません。")};
+    }
     Text3->setText(text);
     file_pos = page.file_pos;
     setCaption(path_text(page.caption));
-    Text2->appendText(text);
     Text2->setSelStart(Text2->TextLength());
     return std::nullopt;
 }
 
-std::optional<QString> Form1::display() {
+std::optional<Form1::PageFailure> Form1::display() {
     file_pos = 1;
     if (Text1->Text().isEmpty()) {
         services_.Beep();
@@ -142,11 +157,10 @@ std::optional<QString> Form1::display() {
     return disp_page();
 }
 
-void Form1::report_read_failure(const QString& reason) {
-    services_.MsgBox(this,
-                     QStringLiteral("ファイルを読み込めませんでした。\n") + Text1->Text() +
-                         QLatin1Char('\n') + reason,
-                     mb::ok_only | mb::exclamation, app_title);
+void Form1::report_failure(const PageFailure& failure) {
+    services_.MsgBox(
+        this, failure.what + QLatin1Char('\n') + Text1->Text() + QLatin1Char('\n') + failure.reason,
+        mb::ok_only | mb::exclamation, app_title);
 }
 
 void Form1::mnu_file_open_Click() {
@@ -165,13 +179,13 @@ void Form1::Command2_Click() {
 
 void Form1::cmd_disp_Click() {
     if (const auto failure = display()) {
-        report_read_failure(*failure);
+        report_failure(*failure);
     }
 }
 
 void Form1::cmd_next_Click() {
     if (const auto failure = disp_page()) {
-        report_read_failure(*failure);
+        report_failure(*failure);
     }
 }
 
@@ -180,22 +194,39 @@ void Form1::mnu_file_save_Click() {
         services_.Beep();
         return;
     }
-    const QString text = Text2->Text();
     if (!CommonDialog1.ShowSave()) {
         return;
     }
-    const QString path = CommonDialog1.FileName();
-    if (QFileInfo::exists(path)) {
+    const QString name = CommonDialog1.FileName();
+    const auto report = [&](const QString& reason) {
+        services_.MsgBox(
+            this, QStringLiteral("保存できませんでした。\n") + name + QLatin1Char('\n') + reason,
+            mb::ok_only | mb::exclamation, app_title);
+    };
+    const QByteArray path = path_bytes(name);
+    if (has_nul(path)) {
+        report(nul_in_name);
+        return;
+    }
+    // Any name that is taken gets the question: a dangling link or a loop of
+    // links too, whatever it points to.
+    struct stat entry {};
+    if (::lstat(path.constData(), &entry) == 0) {
         services_.Beep();
         if (services_.MsgBox(this, QStringLiteral("上書きしますか"), mb::yes_no | mb::question,
                              QStringLiteral("上書きの確認")) == mb::no) {
             return;
         }
     }
-    if (const auto failure = save_file(path, to_narrow(text + QStringLiteral("\r\n")))) {
-        services_.MsgBox(
-            this, QStringLiteral("保存できませんでした。\n") + path + QLatin1Char('\n') + *failure,
-            mb::ok_only | mb::exclamation, app_title);
+    // The view's text and the CR LF that ends the file, converted as they
+    // are written. The dialogs are modal: the view still holds the text that
+    // it held when the command started.
+    const auto listing = [this](const auto& piece) {
+        return Text2->writeText(piece) && piece(u"\r\n");
+    };
+    if (const auto failure = save_file(
+            path, [&](const WriteBytes& write) { return write_narrow(listing, write); })) {
+        report(*failure);
     }
 }
 

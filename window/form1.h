@@ -51,13 +51,18 @@ class Form1 : public Form {
     void Form_Resize() override;
 
   private:
+    // Why a page could not be listed: what failed, and the reason.
+    struct PageFailure {
+        QString what;
+        QString reason;
+    };
     // Appends the next page of the file named in Text1 to the listing, or
-    // beeps when there is nothing to list. Returns the reason when the file
-    // could not be read; nothing has changed then.
-    std::optional<QString> disp_page();
+    // beeps when there is nothing to list. When the page cannot be read or
+    // shown, nothing has changed and the failure is returned.
+    std::optional<PageFailure> disp_page();
     // Starts the listing afresh with its first page.
-    std::optional<QString> display();
-    void report_read_failure(const QString& reason);
+    std::optional<PageFailure> display();
+    void report_failure(const PageFailure& failure);
     // Runs a handler from the event loop, where nothing may escape; a
     // quiet one (the Open command) ends without a word whatever fails.
     void guarded(void (Form1::*handler)(), bool quiet);

@@ -3,12 +3,29 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "command_line.h"
+#include "drop.h"
 #include "form1.h"
+#include "save_file.h"
 #include "services.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    plim::ignore_write_signals();
     QApplication::setApplicationName(QStringLiteral("Plim"));
+    QApplication::setApplicationVersion(QStringLiteral(PLIM_VERSION));
+    // Before QApplication opens the window system: no display needed.
+    plim::answer_help_and_version(argc, argv);
+
+    QApplication app(argc, argv);
+    // QApplication has taken its own options (-platform, -style, ...) out of
+    // argc and argv; what is left is ours, with each argument's own bytes.
+    const plim::CommandLine command_line = plim::read_command_line(argc, argv);
+    if (command_line.exit_status) {
+        return *command_line.exit_status;
+    }
+    // The desktop entry, the icon and the metainfo are named after this id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.plim.Plim"));
+
     // Qt's own dialogs and buttons in the user's language, where Qt has it.
     QTranslator qt_texts;
     if (qt_texts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -18,5 +35,12 @@ int main(int argc, char* argv[]) {
     plim::Services services;
     plim::Form1 Form1(services);
     Form1.show();
+    if (command_line.file) {
+        // Once the window is up, as if the user had typed the name and
+        // pressed 表示.
+        QMetaObject::invokeMethod(
+            &Form1, [&Form1, file = *command_line.file] { plim::display_file(Form1, file); },
+            Qt::QueuedConnection);
+    }
     return QApplication::exec();
 }

@@ -3,12 +3,38 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <QSysInfo>
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cstring>
 
+#include "path_text.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace plim {
+
+// A conversion descriptor of iconv, closed on every way out.
+class Iconv {
+  public:
+    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Iconv() {
+        if (valid()) {
+            iconv_close(cd_);
+        }
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+
+    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return cd_; }
+
+  private:
+    iconv_t cd_;
+};
+
 namespace {
 
 bool is_utf8(const QByteArray& codeset) {
@@ -17,21 +43,61 @@ bool is_utf8(const QByteArray& codeset) {
            name == "ASCII" || name == "US-ASCII";
 }
 
-// Length of the UTF-8 sequence that starts with `lead`.
-int sequence_length(unsigned char lead) {
-    if (lead < 0x80) {
-        return 1;
+// The text's code units as iconv reads them, in this machine's byte order.
+const char* const utf16 = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
+
+QString system_reason(int error) {
+    return from_narrow(std::strerror(error));
+}
+
+// Writes the code units of `text` as UTF-8 from `dst` on, at most three
+// bytes a unit, and returns the end.
+char* put_utf8(QStringView text, char* dst) {
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+#ifdef __SSE2__
+        // Sixteen ASCII characters at a time, as a listing is nearly all.
+        const __m128i high_bits = _mm_set1_epi16(static_cast<short>(0xFF80));
+        while (i + 16 <= n) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+            const __m128i high = _mm_and_si128(_mm_or_si128(a, b), high_bits);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) {
+                break;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(a, b));
+            i += 16;
+            dst += 16;
+        }
+        if (i == n) {
+            break;
+        }
+#endif
+        const char16_t c = s[i++];
+        if (c < 0x80) {
+            *dst++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *dst++ = static_cast<char>(0xC0 | (c >> 6));
+            *dst++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (!QChar::isSurrogate(c)) {
+            *dst++ = static_cast<char>(0xE0 | (c >> 12));
+            *dst++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *dst++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i < n && QChar::isLowSurrogate(s[i])) {
+            const char32_t code = QChar::surrogateToUcs4(c, s[i++]);
+            *dst++ = static_cast<char>(0xF0 | (code >> 18));
+            *dst++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            *dst++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *dst++ = static_cast<char>(0x80 | (code & 0x3F));
+        } else if (is_escaped_byte(c)) {
+            *dst++ = static_cast<char>(c - 0xDC00);
+        } else {
+            *dst++ = '?';  // a lone surrogate that stands for no byte
+        }
     }
-    if ((lead & 0xE0) == 0xC0) {
-        return 2;
-    }
-    if ((lead & 0xF0) == 0xE0) {
-        return 3;
-    }
-    if ((lead & 0xF8) == 0xF0) {
-        return 4;
-    }
-    return 1;
+    return dst;
 }
 
 }  // namespace
@@ -43,61 +109,127 @@ QByteArray narrow_codeset() {
     return is_utf8(name) ? QByteArray("UTF-8") : name;
 }
 
-QByteArray to_narrow(const QString& text, const QByteArray& codeset) {
+NarrowEncoder::NarrowEncoder(const QByteArray& codeset) {
     const QByteArray target = codeset.isEmpty() ? narrow_codeset() : codeset;
-    QByteArray utf8 = text.toUtf8();
     if (is_utf8(target)) {
-        return utf8;
+        return;
     }
-    iconv_t cd = iconv_open(target.constData(), "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        return utf8;  // a character set that iconv does not know
+    iconv_ = std::make_unique<Iconv>(target.constData(), utf16);
+    if (!iconv_->valid()) {
+        failure_ = QStringLiteral("文字セット %1 に変換できません: %2")
+                       .arg(QString::fromLatin1(target), system_reason(errno));
     }
-    QByteArray out;
-    out.resize(utf8.size() + 16);
-    char* in = utf8.data();
-    size_t in_left = static_cast<size_t>(utf8.size());
-    size_t done = 0;
+}
+
+NarrowEncoder::~NarrowEncoder() = default;
+
+std::optional<QString> NarrowEncoder::append(QStringView text, QByteArray& out) {
+    if (failure_ || text.isEmpty()) {
+        return failure_;
+    }
+    const qsizetype start = out.size();
+    if (!iconv_) {
+        out.resize(start + 3 * text.size());
+        char* end = put_utf8(text, out.data() + start);
+        out.resize(end - out.data());
+        return std::nullopt;
+    }
+    iconv_t cd = iconv_->get();
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(text.utf16()));
+    size_t in_left = static_cast<size_t>(text.size()) * sizeof(char16_t);
     while (in_left > 0) {
+        // Two bytes a code unit are enough for most sets; iconv says when not.
+        const qsizetype done = out.size();
+        out.resize(done + static_cast<qsizetype>(in_left) + 16);
         char* dst = out.data() + done;
-        size_t out_left = static_cast<size_t>(out.size()) - done;
+        size_t out_left = in_left + 16;
         const size_t rc = iconv(cd, &in, &in_left, &dst, &out_left);
-        done = static_cast<size_t>(dst - out.data());
+        const int error = errno;
+        out.resize(dst - out.data());
         if (rc != static_cast<size_t>(-1)) {
             break;
         }
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-        } else if (errno == EILSEQ || errno == EINVAL) {
-            // Not representable: write "?" and go on after the character.
-            if (done == static_cast<size_t>(out.size())) {
-                out.resize(out.size() * 2);
-            }
-            out[static_cast<qsizetype>(done++)] = '?';
-            const size_t skip = std::min<size_t>(
-                in_left, static_cast<size_t>(sequence_length(static_cast<unsigned char>(*in))));
-            in += skip;
-            in_left -= skip;
-        } else {
-            break;
+        if (error == E2BIG) {
+            continue;
         }
+        if (error != EILSEQ && error != EINVAL) {
+            failure_ = QStringLiteral("文字セットに変換できません: %1").arg(system_reason(error));
+            return failure_;
+        }
+        // A character that the set has no code for, or a lone surrogate: a
+        // byte of its own, written from the set's initial state.
+        if (const auto failure = finish(out)) {
+            return failure;
+        }
+        char16_t c;
+        std::memcpy(&c, in, sizeof c);
+        size_t skip = sizeof c;
+        if (QChar::isHighSurrogate(c) && in_left >= 2 * sizeof c) {
+            char16_t next;
+            std::memcpy(&next, in + sizeof c, sizeof next);
+            skip += QChar::isLowSurrogate(next) ? sizeof next : 0;
+        }
+        out.append(is_escaped_byte(c) ? static_cast<char>(c - 0xDC00) : '?');
+        in += skip;
+        in_left -= skip;
     }
-    // Return to the initial shift state, for stateful character sets.
-    for (;;) {
+    return std::nullopt;
+}
+
+std::optional<QString> NarrowEncoder::finish(QByteArray& out) {
+    if (failure_ || !iconv_) {
+        return failure_;
+    }
+    for (qsizetype room = 16;; room *= 2) {
+        const qsizetype done = out.size();
+        out.resize(done + room);
         char* dst = out.data() + done;
-        size_t out_left = static_cast<size_t>(out.size()) - done;
-        if (iconv(cd, nullptr, nullptr, &dst, &out_left) != static_cast<size_t>(-1)) {
-            done = static_cast<size_t>(dst - out.data());
-            break;
+        size_t out_left = static_cast<size_t>(room);
+        const size_t rc = iconv(iconv_->get(), nullptr, nullptr, &dst, &out_left);
+        const int error = errno;
+        out.resize(dst - out.data());
+        if (rc != static_cast<size_t>(-1)) {
+            return std::nullopt;
         }
-        if (errno != E2BIG) {
-            break;
+        if (error != E2BIG) {
+            failure_ = QStringLiteral("文字セットに変換できません: %1").arg(system_reason(error));
+            return failure_;
         }
-        out.resize(out.size() * 2);
     }
-    iconv_close(cd);
-    out.resize(static_cast<qsizetype>(done));
-    return out;
+}
+
+std::optional<QString> write_narrow(const TextPieces& text,
+                                    const std::function<bool(QByteArrayView)>& write,
+                                    const QByteArray& codeset) {
+    constexpr qsizetype block_size = 128 * 1024;
+    NarrowEncoder encoder(codeset);
+    QByteArray block;
+    block.reserve(4 * block_size);
+    std::optional<QString> failure;
+    bool written = true;
+    const auto convert = [&](QStringView piece) {
+        while (!piece.isEmpty() && !failure && written) {
+            // A long piece is taken in parts, never splitting a surrogate pair.
+            qsizetype part = std::min(piece.size(), block_size);
+            if (part < piece.size() && piece[part - 1].isHighSurrogate()) {
+                --part;
+            }
+            failure = encoder.append(piece.first(part), block);
+            piece = piece.sliced(part);
+            if (!failure && block.size() >= block_size) {
+                written = write(block);
+                block.resize(0);
+            }
+        }
+        return !failure && written;
+    };
+    if (text(convert)) {
+        failure = encoder.finish(block);
+        if (!failure && !block.isEmpty()) {
+            write(block);
+        }
+    }
+    return failure;
 }
 
 QString from_narrow(const char* text, const QByteArray& codeset) {
@@ -106,8 +238,8 @@ QString from_narrow(const char* text, const QByteArray& codeset) {
     if (is_utf8(source)) {
         return QString::fromUtf8(in);
     }
-    iconv_t cd = iconv_open("UTF-8", source.constData());
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    const Iconv conversion("UTF-8", source.constData());
+    if (!conversion.valid()) {
         return QString::fromUtf8(in);
     }
     QByteArray out(in.size() * 4 + 16, '\0');
@@ -115,7 +247,8 @@ QString from_narrow(const char* text, const QByteArray& codeset) {
     size_t in_left = static_cast<size_t>(in.size());
     char* dst = out.data();
     size_t out_left = static_cast<size_t>(out.size());
-    while (in_left > 0 && iconv(cd, &src, &in_left, &dst, &out_left) == static_cast<size_t>(-1)) {
+    while (in_left > 0 &&
+           iconv(conversion.get(), &src, &in_left, &dst, &out_left) == static_cast<size_t>(-1)) {
         if (errno == E2BIG || out_left < 3) {
             break;  // four bytes a byte is more than any character set needs
         }
@@ -126,7 +259,6 @@ QString from_narrow(const char* text, const QByteArray& codeset) {
         ++src;
         --in_left;
     }
-    iconv_close(cd);
     out.resize(static_cast<qsizetype>(dst - out.data()));
     return QString::fromUtf8(out);
 }

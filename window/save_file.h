@@ -2,17 +2,48 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <chrono>
+#include <functional>
 #include <optional>
 
 namespace plim {
 
-// Writes `data` as the whole content of the file at `path`. An existing file
-// is replaced only once everything has been written to a new file beside it,
-// keeping its permissions; through a symbolic link, the file that it points
-// to is replaced and the link kept. Where the folder takes no new file, the
-// file is written in place; a device or pipe is always written in place.
-// Returns the reason when the file could not be written.
-std::optional<QString> save_file(const QString& path, const QByteArray& data);
+// Takes the next piece of the bytes to save; false once writing has failed.
+using WriteBytes = std::function<bool(QByteArrayView bytes)>;
+// Hands the bytes to save to `write`, in order and piece by piece, and stops
+// as soon as `write` returns false. Returns the reason when it could not
+// produce them all. It may run more than once and gives the same bytes each
+// time.
+using ProduceBytes = std::function<std::optional<QString>(const WriteBytes& write)>;
+
+// How long a save waits for a pipe or a device that takes no data.
+inline constexpr std::chrono::milliseconds stall_timeout = std::chrono::seconds(5);
+
+// Writes the bytes that `produce` gives as the whole content of the file at
+// `path` (a path's bytes, without NUL). Returns the reason, the system's own
+// where it has one, when the file could not be written.
+//
+// - A new file, or one that replaces an existing file, is written beside it
+//   under a name of its own, flushed to the disk and only then renamed into
+//   place, so that a failure leaves the old file as it was. The new file
+//   keeps the old one's permissions (and its owner, where that is allowed).
+//   A read-only file is not replaced.
+// - Through a symbolic link the file that it points to is written (created,
+//   for a link that points to no file) and the link kept.
+// - Where the folder takes no new file (no right to write it) the existing
+//   file is rewritten in place, but only once the space for all of the new
+//   content is reserved, so that a lack of space changes nothing. On a file
+//   system where that reservation promises nothing, the save is refused.
+// - A device or a pipe is written to as it is, never replaced, and a save
+//   waits no longer than `stall` for one that takes no data.
+std::optional<QString> save_file(const QByteArray& path, const ProduceBytes& produce,
+                                 std::chrono::milliseconds stall = stall_timeout);
+
+// Makes a failed write an error that the save reports rather than the end of
+// the program: a pipe whose reader has gone (SIGPIPE) and a file that grows
+// past the size limit (SIGXFSZ). Call once at the start of the program.
+void ignore_write_signals();
 
 }  // namespace plim

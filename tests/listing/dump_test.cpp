@@ -1,4 +1,5 @@
-// plim-dump writes the same text as the page routine, page after page.
+// plim-dump writes the same text as the page routine, page after page, and
+// ends it as Save does; its errors name the program and the reason.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,8 +19,6 @@
 #include "page.h"
 
 namespace {
-
-#ifdef PLIM_DUMP_PATH
 
 struct DumpRun {
     int status = -1;  // the exit status, or -1 if it did not exit normally
@@ -75,6 +74,7 @@ class DumpTest : public ::testing::Test {
             if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
                 ::_exit(127);
             }
+            ::setenv("LC_ALL", "C", 1);  // the system's reasons in English
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(PLIM_DUMP_PATH));
             for (const auto& a : args) {
@@ -100,8 +100,9 @@ class DumpTest : public ::testing::Test {
     std::vector<std::string> created_;
 };
 
-// The file-name line and every page read_page() gives from the start.
-std::string pages_of(const std::string& path) {
+// The file-name line, every page read_page() gives from the start, and the
+// CR LF that Save adds after the listing.
+std::string saved_listing_of(const std::string& path) {
     std::string text = listing::file_name_line(path);
     std::int64_t pos = 1;
     for (;;) {
@@ -113,7 +114,7 @@ std::string pages_of(const std::string& path) {
         text += page.text;
         pos = page.file_pos;
     }
-    return text;
+    return text + "\r\n";
 }
 
 TEST_F(DumpTest, SameTextAsThePageRoutine) {
@@ -127,7 +128,7 @@ TEST_F(DumpTest, SameTextAsThePageRoutine) {
         const DumpRun r = run({path});
         EXPECT_EQ(r.status, 0) << size << " bytes: " << r.err;
         EXPECT_EQ(r.err, "") << size << " bytes";
-        EXPECT_EQ(r.out, pages_of(path)) << size << " bytes";
+        EXPECT_EQ(r.out, saved_listing_of(path)) << size << " bytes";
     }
 }
 
@@ -139,14 +140,23 @@ TEST_F(DumpTest, EveryByteValue) {
     const std::string path = write_file("all", bytes);
     const DumpRun r = run({path});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, pages_of(path));
+    EXPECT_EQ(r.out, saved_listing_of(path));
 }
 
 TEST_F(DumpTest, EmptyFileGivesTheFileNameLineOnly) {
     const std::string path = write_file("empty", {});
     const DumpRun r = run({path});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "File name=" + path + "\r\n\r\n");
+    EXPECT_EQ(r.out, "File name=" + path + "\r\n\r\n\r\n");
+}
+
+TEST_F(DumpTest, TheFileNameLineHoldsThePathsOwnBytes) {
+    // Not UTF-8: the bytes are written as they are, whatever the locale.
+    const std::string path = write_file("\xff\xfe-\xe5\x90\x8d.bin", {'a'});
+    const DumpRun r = run({path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 10 + path.size() + 4), "File name=" + path + "\r\n\r\n");
+    EXPECT_EQ(r.out, saved_listing_of(path));
 }
 
 TEST_F(DumpTest, MissingFile) {
@@ -171,20 +181,38 @@ TEST_F(DumpTest, WriteError) {
     const std::string path = write_file("some", std::vector<unsigned char>(300, 'a'));
     const DumpRun r = run({path}, "/dev/full");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "plim-dump: " + path + ": No space left on device\n");
+    EXPECT_EQ(r.err, "plim-dump: cannot write to standard output: No space left on device\n");
 }
 
-TEST_F(DumpTest, Usage) {
-    EXPECT_EQ(run({}).status, 2);
-    EXPECT_EQ(run({"a", "b"}).status, 2);
+TEST_F(DumpTest, HelpAndVersion) {
+    const DumpRun help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: plim-dump [OPTION] FILE\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+    const DumpRun version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "plim-dump " PLIM_VERSION "\n");
+    EXPECT_EQ(version.err, "");
 }
 
-#else
-
-TEST(DumpTest, NotBuilt) {
-    GTEST_SKIP() << "plim-dump is not part of this build";
+TEST_F(DumpTest, Misuse) {
+    const std::string path = write_file("some", {'a'});
+    const struct {
+        std::vector<std::string> args;
+        std::string first_line;
+    } cases[] = {
+        {{}, "plim-dump: no file given"},
+        {{path, path}, "plim-dump: more than one file given"},
+        {{"--bogus", path}, "plim-dump: unknown option '--bogus'"},
+        {{"-x", path}, "plim-dump: unknown option '-x'"},
+    };
+    for (const auto& c : cases) {
+        const DumpRun r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.first_line;
+        EXPECT_EQ(r.out, "") << c.first_line;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.first_line);
+        EXPECT_NE(r.err.find("Usage: plim-dump"), std::string::npos) << r.err;
+    }
 }
-
-#endif
 
 }  // namespace

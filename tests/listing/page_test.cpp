@@ -607,7 +607,8 @@ INSTANTIATE_TEST_SUITE_P(
                     if (::geteuid() == 0) {
                         return std::string();  // root reads it anyway
                     }
-                    const std::string file = d.write("unreadable", pattern(10, 0));
+                    // Long enough that both positions tried lie inside it.
+                    const std::string file = d.write("unreadable", pattern(600, 0));
                     EXPECT_EQ(::chmod(file.c_str(), 0), 0);
                     return file;
                 },

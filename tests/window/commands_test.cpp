@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <new>
 
 #include "form1.h"
 #include "format.h"
@@ -42,6 +43,19 @@ QString page(const QString& path, std::int64_t pos) {
 QString summary(const QString& path, int listed, int length) {
     return QStringLiteral("%1  %2 / %3 Bytes - PLIM").arg(path).arg(listed).arg(length);
 }
+
+// A listing view that can run out of memory while a page is appended.
+class FullListingBox : public plim::ListingBox {
+  public:
+    using ListingBox::ListingBox;
+    bool full = false;
+    void appendText(const QString& text) override {
+        if (full) {
+            throw std::bad_alloc();
+        }
+        ListingBox::appendText(text);
+    }
+};
 
 }  // namespace
 
@@ -216,6 +230,34 @@ class CommandsTest : public QObject {
         QCOMPARE(form->Caption(), summary(gone, 256, 600));
     }
 
+    // A page that finds no memory in the view leaves no gap: the window
+    // stays as it was, says so, and the next press lists that page.
+    void aPageThatFindsNoMemoryChangesNothingAndSaysSo() {
+        auto* box = new FullListingBox(form->client());
+        box->setGeometry(form->Text2->geometry());
+        form->Text2->hide();
+        form->Text2 = box;
+        box->show();
+        display(big);
+        const QString before = box->Text();
+        box->setSelStart(3);
+        box->full = true;
+        click(form->cmd_next);
+        QCOMPARE(services->messages.size(), 1);
+        QCOMPARE(services->messages[0].prompt, QStringLiteral("ページを表示できませんでした。\n") +
+                                                   big + QStringLiteral("\nメモリが足りません。"));
+        QCOMPARE(services->messages[0].buttons, plim::mb::exclamation);
+        QCOMPARE(box->Text(), before);
+        QCOMPARE(form->file_pos, 257);
+        QCOMPARE(form->Caption(), summary(big, 256, 600));
+        QCOMPARE(form->Text3->Text(), page(big, 1));
+        QCOMPARE(box->SelStart(), 3);
+        box->full = false;
+        click(form->cmd_next);
+        QCOMPARE(box->Text(), before + page(big, 257));
+        QCOMPARE(form->file_pos, 513);
+    }
+
     void displayOfAFolderSaysSo() {
         display(dir.path());
         QCOMPARE(services->messages.size(), 1);
@@ -277,18 +319,28 @@ class CommandsTest : public QObject {
         QCOMPARE(services->dialogs[1].file_name, hello);
     }
 
+    // An access key acts at once, for its press and for every key repeat.
     void accessKeys() {
         QApplication::setActiveWindow(form.get());
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         type_path(big);
-        // A button pressed by its key clicks a moment later, as if by mouse.
-        QTest::keyClick(form.get(), Qt::Key_D, Qt::AltModifier);
-        QTRY_COMPARE(form->file_pos, 257);
-        QTest::keyClick(form.get(), Qt::Key_N, Qt::AltModifier);
-        QTRY_COMPARE(form->file_pos, 513);
+        const auto alt = [this](Qt::Key key, bool repeat = false) {
+            qt_handleKeyEvent(form->windowHandle(), QEvent::KeyPress, key, Qt::AltModifier,
+                              QKeySequence(key).toString().toLower(), repeat);
+        };
+        alt(Qt::Key_D);
+        QCOMPARE(form->file_pos, 257);
+        alt(Qt::Key_N);
+        QCOMPARE(form->file_pos, 513);
+        alt(Qt::Key_N, true);
+        QCOMPARE(form->file_pos, 601);
+        QCOMPARE(form->Text2->Text(),
+                 file_name_line(big) + page(big, 1) + page(big, 257) + page(big, 513));
+        alt(Qt::Key_N, true);  // nothing left: a beep
+        QCOMPARE(services->beeps, 1);
         services->dialog_answers << hello;
-        QTest::keyClick(form.get(), Qt::Key_B, Qt::AltModifier);
-        QTRY_COMPARE(form->Text1->Text(), hello);
+        alt(Qt::Key_B);
+        QCOMPARE(form->Text1->Text(), hello);
         QCOMPARE(form->file_pos, 21);
         // Enter and Esc start nothing.
         form->Text1->setFocus();
@@ -296,9 +348,20 @@ class CommandsTest : public QObject {
         QTest::keyClick(form->Text1, Qt::Key_Escape);
         QTest::qWait(300);
         QCOMPARE(form->file_pos, 21);
-        QCOMPARE(services->beeps, 0);
-        QTest::keyClick(form.get(), Qt::Key_X, Qt::AltModifier);
-        QTRY_VERIFY(!form->isVisible());
+        QCOMPARE(services->beeps, 1);
+        alt(Qt::Key_X);
+        QVERIFY(!form->isVisible());
+    }
+
+    // A mouse click still presses the button down while the button is held.
+    void mouseClickShowsThePress() {
+        type_path(big);
+        QTest::mousePress(form->cmd_disp, Qt::LeftButton);
+        QVERIFY(form->cmd_disp->isDown());
+        QCOMPARE(form->file_pos, 0);
+        QTest::mouseRelease(form->cmd_disp, Qt::LeftButton);
+        QVERIFY(!form->cmd_disp->isDown());
+        QCOMPARE(form->file_pos, 257);
     }
 
     void menuByKeys_data() {

@@ -1,15 +1,21 @@
 // The window as it opens, its layout on resizing, the tab order, and the
 // text boxes' handling of line ends.
 #include <QApplication>
+#include <QClipboard>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QTextDocument>
+#include <functional>
 
 #include "form1.h"
 #include "layout.h"
 #include "scripted_services.h"
 
 using plim::Form1;
+using Edit = std::function<void(plim::ListingBox*)>;
+Q_DECLARE_METATYPE(Edit)
 
 class WindowTest : public QObject {
     Q_OBJECT
@@ -283,6 +289,117 @@ class WindowTest : public QObject {
         QTest::keyClicks(form->Text2, QStringLiteral("x"));
         QCOMPARE(form->Text2->Text(), QStringLiteral("a\r\n\r\nxb\r\n"));
         QCOMPARE(form->Text2->SelStart(), 6);
+    }
+
+    // The typed line end goes where the caret stands; a lone end that the
+    // line had stays at its end.
+    void enterSplitsTheLineAtTheCaret_data() {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("lone lf") << QStringLiteral("ab\ncd\r\n") << 1 << false
+                                 << QStringLiteral("a\r\nb\ncd\r\n");
+        QTest::newRow("lone cr, shift")
+            << QStringLiteral("ab\rcd\r\n") << 1 << true << QStringLiteral("a\r\nb\rcd\r\n");
+        QTest::newRow("at the end of a lone-lf line")
+            << QStringLiteral("ab\ncd") << 2 << false << QStringLiteral("ab\r\n\ncd");
+        QTest::newRow("inside a page") << QStringLiteral("ab\r\ncd\r\nef\r\n") << 5 << false
+                                       << QStringLiteral("ab\r\nc\r\nd\r\nef\r\n");
+    }
+    void enterSplitsTheLineAtTheCaret() {
+        QFETCH(QString, set);
+        QFETCH(int, caret);
+        QFETCH(bool, shift);
+        QFETCH(QString, expected);
+        form->Text2->setText(set);
+        form->Text2->setFocus();
+        form->Text2->setSelStart(caret);
+        QTest::keyClick(form->Text2, Qt::Key_Return, shift ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(form->Text2->Text(), expected);
+        QCOMPARE(form->Text2->TextLength(), expected.size());
+        QCOMPARE(form->Text2->SelStart(), caret + 2);
+        QTest::keyClick(form->Text2, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->Text2->Text(), set);
+    }
+
+    // Pasted lines end in CR LF; the line pasted into keeps its own end.
+    void pastedLinesEndInCrLf() {
+        form->Text2->setText(QStringLiteral("ab\ncd\r\n"));
+        form->Text2->setFocus();
+        form->Text2->setSelStart(1);
+        QApplication::clipboard()->setText(QStringLiteral("x\r\ny\nz"));
+        QTest::keyClick(form->Text2, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form->Text2->Text(), QStringLiteral("ax\r\ny\r\nzb\ncd\r\n"));
+        QCOMPARE(form->Text2->TextLength(), form->Text2->Text().size());
+        QCOMPARE(form->Text2->SelStart(), 8);
+    }
+
+    // Whatever the user does to the text, its length, its pieces and the
+    // caret agree with the text itself.
+    void editsKeepTextLengthAndPiecesRight_data() {
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<QString>("expected");
+        const QString set = QStringLiteral("File name=a\nb\r\n\r\nh\r\nr\r\nx\r\n\r\n");
+        QTest::newRow("join across a lone lf") << Edit([](plim::ListingBox* box) {
+            box->setSelStart(12);  // "File name=a\n|b"
+            QTest::keyClick(box, Qt::Key_Backspace);
+        }) << QStringLiteral("File name=ab\r\n\r\nh\r\nr\r\nx\r\n\r\n");
+        QTest::newRow("delete a selection over pages") << Edit([](plim::ListingBox* box) {
+            box->setSelStart(15);  // the empty line
+            QTextCursor cursor = box->textCursor();
+            cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, 2);
+            box->setTextCursor(cursor);
+            QTest::keyClick(box, Qt::Key_Delete);
+        }) << QStringLiteral("File name=a\nb\r\nr\r\nx\r\n\r\n");
+        QTest::newRow("type, then undo") << Edit([](plim::ListingBox* box) {
+            box->setSelStart(0);
+            QTest::keyClicks(box, QStringLiteral("zz"));
+            QTest::keyClick(box, Qt::Key_Return);
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        }) << QStringLiteral("zzFile name=a\nb\r\n\r\nh\r\nr\r\nx\r\n\r\n");
+        QTest::newRow("replace everything") << Edit([](plim::ListingBox* box) {
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, QStringLiteral("q"));
+        }) << QStringLiteral("q");
+    }
+    void editsKeepTextLengthAndPiecesRight() {
+        QFETCH(Edit, edit);
+        QFETCH(QString, expected);
+        plim::ListingBox* box = form->Text2;
+        box->setText(QStringLiteral("File name=a\nb\r\n\r\n"));
+        box->appendText(QStringLiteral("h\r\nr\r\nx\r\n\r\n"));
+        box->setFocus();
+        edit(box);
+        QCOMPARE(box->Text(), expected);
+        QCOMPARE(box->TextLength(), expected.size());
+        QString pieces;
+        QVERIFY(box->writeText([&pieces](QStringView piece) {
+            pieces += piece;
+            return true;
+        }));
+        QCOMPARE(pieces, expected);
+        box->setSelStart(expected.size());
+        QCOMPARE(box->SelStart(), expected.size());
+        box->setSelStart(1);
+        QCOMPARE(box->SelStart(), 1);
+    }
+
+    // Display starts a new document: the old one goes once the window is
+    // idle, and the view keeps its settings.
+    void settingTextStartsAFreshDocument() {
+        plim::ListingBox* box = form->Text2;
+        box->appendText(QStringLiteral("old\r\n"));
+        QPointer<QTextDocument> old = box->document();
+        const QFont font = old->defaultFont();
+        box->setText(QStringLiteral("new\r\n"));
+        QVERIFY(box->document() != old);
+        QCOMPARE(box->document()->defaultFont(), font);
+        QCOMPARE(box->document()->defaultTextOption().wrapMode(), QTextOption::NoWrap);
+        QVERIFY(box->document()->isUndoRedoEnabled());
+        QVERIFY(!box->document()->isUndoAvailable());
+        QCOMPARE(box->Text(), QStringLiteral("new\r\n"));
+        QTRY_VERIFY(old.isNull());
     }
 
     void captionShowsBracketsAsTheyStand() {

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the fuzz targets: ./fuzz/make_seeds.py fuzz/corpus
+
+Each seed is one case worth starting from, in the input layout that the
+target's source describes (format.cpp, page.cpp). The files named by a
+SHA-1 beside them are inputs that scripts/fuzz found to reach code that the
+seeds do not; an input that once showed a fault belongs there too.
+"""
+import os
+import random
+import struct
+import sys
+
+random.seed(8)
+out = sys.argv[1]
+os.makedirs(f"{out}/format", exist_ok=True)
+os.makedirs(f"{out}/page", exist_ok=True)
+
+
+def noise(size):
+    return bytes(random.randrange(256) for _ in range(size))
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+# Offset modes: 0 below 10,000,000; 1 + 4 * k just below 10^(7 + k);
+# 2 any file offset; 3 any 64-bit offset.
+def fmt(name, mode, offset, data):
+    write(f"{out}/format/{name}", bytes([mode]) + struct.pack("<Q", offset) + data)
+
+
+# Kinds: 0-2 sparse file, 3 file written in full, 4 missing, 5 folder,
+# 6 empty path, 7 NUL after the name. Length modes: 0 up to 4096, 1 near 2^31,
+# 2 near 2^32, 3 near 2^62, 4 just below 2^63 - 1, 5 near 10,000,000,
+# 6 near a multiple of 256, 7 any. Position modes: 0 the end, 1 up to 4096,
+# 2 a page start, 3 inside, 4 below 1, 5 any.
+def page(name, kind, length_mode, length, position_mode, position, back, data):
+    write(f"{out}/page/{name}",
+          bytes([kind, length_mode]) + struct.pack("<Q", length) +
+          bytes([position_mode]) + struct.pack("<Q", position) + bytes([back]) + data)
+
+
+hello = b"Hello, world!\r\n\x00\x7fA~\xff"
+fmt("hello", 0, 0, hello)
+fmt("two-pages", 0, 0, bytes(range(256)) + b"\x01\x02\x03")
+fmt("eight", 0, 0, b"ABCDEFGH")
+fmt("nine", 0, 0, b"ABCDEFGHI")
+fmt("sixteen", 0, 16, bytes(range(0x20, 0x30)))
+fmt("one", 0, 0, b"\x0a")
+fmt("empty", 0, 0, b"")
+write(f"{out}/format/short-input", b"\x02\x05")
+fmt("across-ten-million", 0, 9_999_990, noise(40))
+fmt("carry-at-thousand", 0, 999, noise(700))
+fmt("twenty-digits", 1 + 4 * 12, 100, noise(600))
+fmt("largest-offset", 3, 2**64 - 1, noise(40))
+fmt("file-offset", 2, 2**63 - 300, noise(300))
+fmt("printable-edges", 0, 0, bytes([31, 32, 126, 127, 128, 255, 0, 9, 13, 10, 0x5c, 0x22]))
+fmt("many-pages", 0, 123, noise(1000))
+fmt("thousand-exactly", 0, 9_999_968, noise(64))
+
+page("hello", 3, 0, 0, 1, 0, 0, hello)
+page("600-last-page", 0, 0, 600, 2, 2, 0, noise(100))
+page("600-first-page", 0, 0, 600, 1, 0, 0, noise(300))
+page("257", 3, 0, 0, 1, 256, 0, noise(257))
+page("past-2-31", 1, 1, 0, 0, 259, 16, noise(64))
+page("past-2-32", 2, 2, 300, 2, 2**24 + 1, 8, noise(64))
+page("past-2-62", 0, 3, 100, 0, 150, 3, noise(200))
+page("largest-length", 0, 4, 0, 0, 4, 0, b"\xff" * 8)
+page("largest-length-last-page", 0, 4, 100, 0, 300, 0, noise(300))
+page("ten-million", 0, 5, 200, 0, 450, 40, noise(300))
+page("empty-file", 3, 0, 0, 1, 0, 0, b"")
+page("at-the-end", 0, 0, 20, 0, 2, 0, b"x" * 20)
+page("past-the-end", 0, 0, 20, 1, 4000, 0, b"x" * 20)
+page("before-start", 0, 0, 300, 4, 77, 0, b"abc")
+page("any-position", 0, 7, 2**40 + 12345, 5, 2**63 - 1, 0, b"z")
+page("missing", 4, 0, 10, 1, 0, 0, b"")
+page("folder", 5, 0, 10, 1, 0, 0, b"")
+page("empty-path", 6, 0, 10, 1, 0, 0, b"")
+page("nul-in-path", 7, 0, 10, 1, 0, 0, b"abc")

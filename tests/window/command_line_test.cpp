@@ -1,0 +1,190 @@
+// The command line: --help and --version without a display, misuse, Qt's own
+// options, and a file named byte for byte, one whose name is not UTF-8
+// included, listed as if typed in and displayed.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+#include <vector>
+
+#include "command_line.h"
+#include "drop.h"
+#include "form1.h"
+#include "path_text.h"
+#include "scripted_services.h"
+
+using plim::Form1;
+
+namespace {
+
+// This program is started as plim would be, with Qt's options and a file
+// (main() below); what QApplication leaves of argv is kept here.
+const QByteArray started_file = "/no such folder/\xff\xfe-\xe5\x90\x8d.bin";
+std::vector<char*> left_by_qt;
+
+plim::CommandLine read(QByteArrayList args) {
+    args.prepend("plim");
+    std::vector<char*> argv;
+    for (QByteArray& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    return plim::read_command_line(static_cast<int>(args.size()), argv.data());
+}
+
+}  // namespace
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+    // Runs the real plim with no display at all.
+    static void run_plim(QProcess& plim, const QStringList& args) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+            env.remove(QString::fromLatin1(name));
+        }
+        plim.setProcessEnvironment(env);
+        plim.start(QStringLiteral(PLIM_PATH), args);
+        QVERIFY(plim.waitForFinished(60000));
+    }
+
+  private slots:
+    void qtTakesItsOwnOptionsOut() {
+        QCOMPARE(QApplication::style()->name(), QStringLiteral("fusion"));
+        const plim::CommandLine line =
+            plim::read_command_line(static_cast<int>(left_by_qt.size()), left_by_qt.data());
+        QVERIFY(!line.exit_status);
+        QCOMPARE(line.file, std::optional<QString>(plim::path_text(started_file)));
+    }
+
+    void reading_data() {
+        QTest::addColumn<QByteArrayList>("args");
+        QTest::addColumn<QString>("file");  // null: none
+        QTest::addColumn<int>("status");    // -1: none
+
+        QTest::newRow("nothing") << QByteArrayList{} << QString() << -1;
+        QTest::newRow("a file") << QByteArrayList{"a.bin"} << QStringLiteral("a.bin") << -1;
+        QTest::newRow("a name that is not UTF-8")
+            << QByteArrayList{"\xff\x80.bin"} << plim::path_text("\xff\x80.bin") << -1;
+        QTest::newRow("a name that starts with a dash")
+            << QByteArrayList{"--", "-x.bin"} << QStringLiteral("-x.bin") << -1;
+        QTest::newRow("an empty name") << QByteArrayList{""} << QStringLiteral("") << -1;
+        QTest::newRow("two files") << QByteArrayList{"a", "b"} << QString() << 2;
+        QTest::newRow("an unknown option") << QByteArrayList{"--bogus", "a"} << QString() << 2;
+    }
+    void reading() {
+        QFETCH(QByteArrayList, args);
+        QFETCH(QString, file);
+        QFETCH(int, status);
+        const plim::CommandLine line = read(args);
+        QCOMPARE(line.exit_status.value_or(-1), status);
+        QCOMPARE(line.file.has_value(), !file.isNull());
+        if (line.file) {
+            QCOMPARE(*line.file, file);
+        }
+    }
+
+    void theFileIsListedAsIfTypedAndDisplayed() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray path = QFile::encodeName(dir.path()) + "/\xff\xfe-\xe5\x90\x8d.bin";
+        // A name that is not UTF-8 is beyond QTemporaryDir's removal.
+        const auto remove = qScopeGuard([&path] { ::unlink(path.constData()); });
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "Hello, world!", 13), 13);
+        ::close(fd);
+
+        const plim::CommandLine line = read({path});
+        QVERIFY(line.file);
+        ScriptedServices services;
+        Form1 form(services);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        plim::display_file(form, *line.file);
+        const QString shown = plim::path_text(path);
+        QCOMPARE(form.Text1->Text(), shown);
+        QVERIFY(form.Text2->Text().startsWith(QStringLiteral("File name=") + shown +
+                                              QStringLiteral("\r\n\r\n       | 00 01")));
+        QVERIFY(form.Text2->Text().contains(QStringLiteral("| Hello, world!    |")));
+        QCOMPARE(form.file_pos, 14);
+        QCOMPARE(form.Caption(), shown + QStringLiteral("  13 / 13 Bytes - PLIM"));
+        QVERIFY(services.messages.isEmpty());
+        QCOMPARE(services.beeps, 0);
+    }
+
+    void aMissingFileGivesTheDisplayFailureAndTheWindowStays() {
+        ScriptedServices services;
+        Form1 form(services);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        plim::display_file(form, plim::path_text(started_file));
+        QCOMPARE(services.messages.size(), 1);
+        QVERIFY(services.messages[0].prompt.contains(plim::path_text(started_file)));
+        QCOMPARE(form.Text1->Text(), plim::path_text(started_file));
+        QVERIFY(form.isVisible());
+    }
+
+    void helpAndVersionNeedNoDisplay_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("output");  // how standard output starts
+        QTest::newRow("--help") << QStringLiteral("--help")
+                                << QStringLiteral("Usage: %1 [options] [file]\n").arg(PLIM_PATH);
+        QTest::newRow("-h") << QStringLiteral("-h")
+                            << QStringLiteral("Usage: %1 [options] [file]\n").arg(PLIM_PATH);
+        QTest::newRow("--version")
+            << QStringLiteral("--version") << QStringLiteral("Plim " PLIM_VERSION "\n");
+        QTest::newRow("-v") << QStringLiteral("-v") << QStringLiteral("Plim " PLIM_VERSION "\n");
+    }
+    void helpAndVersionNeedNoDisplay() {
+        QFETCH(QString, option);
+        QFETCH(QString, output);
+        QProcess plim;
+        run_plim(plim, {option});
+        QCOMPARE(plim.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(plim.exitCode(), 0);
+        QVERIFY2(QString::fromLocal8Bit(plim.readAllStandardOutput()).startsWith(output),
+                 plim.readAllStandardError().constData());
+    }
+
+    void misuseGivesTheUsageAndStatus2_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("two files") << QStringList{"-platform", "offscreen", "a", "b"}
+                                   << QStringLiteral("plim: only one file can be listed at a time");
+        QTest::newRow("unknown option") << QStringList{"-platform", "offscreen", "--bogus"}
+                                        << QStringLiteral("plim: Unknown option 'bogus'.");
+    }
+    void misuseGivesTheUsageAndStatus2() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        QProcess plim;
+        run_plim(plim, args);
+        QCOMPARE(plim.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(plim.exitCode(), 2);
+        const QString err = QString::fromLocal8Bit(plim.readAllStandardError());
+        QVERIFY2(err.contains(message + QLatin1Char('\n')), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("Usage: ")), qPrintable(err));
+        QCOMPARE(plim.readAllStandardOutput(), QByteArray());
+    }
+};
+
+int main(int argc, char** argv) {
+    QByteArrayList started = {argv[0], "-platform", "offscreen", "-style", "fusion", started_file};
+    for (QByteArray& a : started) {
+        left_by_qt.push_back(a.data());
+    }
+    int app_argc = static_cast<int>(left_by_qt.size());
+    left_by_qt.push_back(nullptr);
+    QApplication app(app_argc, left_by_qt.data());
+    left_by_qt.resize(static_cast<std::size_t>(app_argc));
+    CommandLineTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "command_line_test.moc"

@@ -1,0 +1,87 @@
+#include "command_line.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+#include <vector>
+
+#include "path_text.h"
+
+namespace plim {
+namespace {
+
+// argv as text that keeps every byte.
+QStringList arguments(int argc, char** argv) {
+    QStringList list;
+    for (int i = 0; i < argc; ++i) {
+        list << path_text(argv[i]);
+    }
+    return list;
+}
+
+void set_up(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        QStringLiteral("Plim lists a file in hexadecimal, 256 bytes a page, in a window."));
+    // "-reverse" and "-stylesheet", Qt's own, must not read as -v and -h.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("The file to list as soon as the window opens."),
+                                 QStringLiteral("[file]"));
+}
+
+void usage_error(const QCommandLineParser& parser, const QString& what) {
+    const QString text =
+        QStringLiteral("plim: ") + what + QStringLiteral("\n\n") + parser.helpText();
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+}
+
+}  // namespace
+
+void answer_help_and_version(int argc, char** argv) {
+    QCommandLineParser parser;
+    set_up(parser);
+    // Qt's options are not known to this parser yet: anything amiss is
+    // reported once QApplication has taken them out.
+    (void)parser.parse(arguments(argc, argv));
+    if (parser.isSet(QStringLiteral("version"))) {
+        parser.showVersion();
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        // The usage line names the program as it was started.
+        int core_argc = 1;
+        std::vector<char*> core_argv{argv[0], nullptr};
+        QCoreApplication core(core_argc, core_argv.data());
+        parser.showHelp(0);
+    }
+}
+
+CommandLine read_command_line(int argc, char** argv) {
+    QCommandLineParser parser;
+    set_up(parser);
+    const QStringList args = arguments(argc, argv);
+    CommandLine result;
+    if (!parser.parse(args)) {
+        usage_error(parser, parser.errorText());
+        result.exit_status = 2;
+        return result;
+    }
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
+        parser.isSet(QStringLiteral("version"))) {
+        parser.process(args);  // prints, Qt's own options included, and ends the program
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        usage_error(parser, QStringLiteral("only one file can be listed at a time"));
+        result.exit_status = 2;
+        return result;
+    }
+    if (!files.isEmpty()) {
+        result.file = files.first();
+    }
+    return result;
+}
+
+}  // namespace plim

@@ -1,0 +1,30 @@
+// Plim's command line: plim [options] [file].
+//
+// Every argument is read byte for byte, as path_text() shows a path, so a
+// file whose name is not valid UTF-8 can be named.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace plim {
+
+// Prints the help or the version and ends the program when either is asked
+// for. Runs before the window system is opened, so that neither needs a
+// display; Qt's own options (-platform, -style, ...) are still in argv here.
+void answer_help_and_version(int argc, char** argv);
+
+// What the command line asks of the window.
+struct CommandLine {
+    // The file to list, as the file-name field shows its path.
+    std::optional<QString> file;
+    // Set when the program is to end at once, with this status.
+    std::optional<int> exit_status;
+};
+
+// Reads argv once QApplication has taken its own options out of it. Misuse
+// (an unknown option, more than one file) is reported on standard error
+// with the usage, and gives exit status 2.
+CommandLine read_command_line(int argc, char** argv);
+
+}  // namespace plim

@@ -1,0 +1,95 @@
+#include "drop.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include "form1.h"
+#include "path_text.h"
+
+namespace plim {
+namespace {
+
+// Takes a drop as a copy, or failing that as a link: never as a move, which
+// would let the file manager remove the file once it has been dropped.
+bool take_without_moving(QDropEvent* event) {
+    const Qt::DropActions possible = event->possibleActions();
+    if (possible & Qt::CopyAction) {
+        event->setDropAction(Qt::CopyAction);
+    } else if (possible & Qt::LinkAction) {
+        event->setDropAction(Qt::LinkAction);
+    } else {
+        return false;
+    }
+    event->accept();
+    return true;
+}
+
+class FileDrop : public QObject {
+  public:
+    explicit FileDrop(Form1& form) : QObject(&form), form_(form) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+            return QObject::eventFilter(watched, event);
+        }
+        auto* drop = static_cast<QDropEvent*>(event);
+        const auto path = dropped_file(drop->mimeData());
+        if (!path || !take_without_moving(drop)) {
+            return false;  // the widget's own handling
+        }
+        if (type == QEvent::Drop) {
+            // After the drop has finished, so that the file manager is not
+            // kept waiting while the file is read or a failure is shown.
+            QMetaObject::invokeMethod(
+                &form_, [form = &form_, text = path_text(*path)] { display_file(*form, text); },
+                Qt::QueuedConnection);
+        }
+        return true;
+    }
+
+  private:
+    Form1& form_;
+};
+
+}  // namespace
+
+void display_file(Form1& form, const QString& path) {
+    form.Text1->setText(path);
+    form.cmd_disp->click();
+}
+
+std::optional<QByteArray> dropped_file(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls()) {
+        return std::nullopt;
+    }
+    for (const QUrl& url : data->urls()) {
+        const QString host = url.host();
+        if (!url.isLocalFile() || !(host.isEmpty() || host == QLatin1String("localhost"))) {
+            continue;
+        }
+        // The percent-encoded path keeps the name's own bytes, UTF-8 or not.
+        const QByteArray path =
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (!path.isEmpty()) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+void accept_file_drops(Form1& form) {
+    auto* filter = new FileDrop(form);
+    // Drops beside the text boxes (on a button, the label, the menu bar)
+    // reach the window itself.
+    form.setAcceptDrops(true);
+    for (QObject* target :
+         {static_cast<QObject*>(&form), static_cast<QObject*>(form.Text1),
+          static_cast<QObject*>(form.Text2), static_cast<QObject*>(form.Text2->viewport())}) {
+        target->installEventFilter(filter);
+    }
+}
+
+}  // namespace plim
