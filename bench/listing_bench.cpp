@@ -2,6 +2,9 @@
 // - Format: put_pages() over an in-memory buffer of random bytes (throughput
 //   in input bytes per second), listed from offset 0 and from 255 MiB, where
 //   the offsets take nine digits;
+// - Format/<implementation>: the same for 1 MiB from offset 0 with each
+//   implementation of full lines that this processor runs ("scalar" is the
+//   one for processors without SSSE3);
 // - ReadPage: read_page() on a 1 MiB file, cycling through its pages;
 // - PageFloor: the least any page read costs on the same file: stat, open,
 //   one 256-byte pread and close. ReadPage / PageFloor is the routine's
@@ -19,6 +22,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "format.h"
@@ -91,6 +95,24 @@ BENCHMARK(Format)
     ->Args({1 << 20, 0})
     ->Args({1 << 20, 255 << 20});
 
+void FormatWith(benchmark::State& state, std::string_view variant) {
+    if (!listing::use_format_variant(variant)) {
+        state.SkipWithError("this processor cannot run it");
+        return;
+    }
+    Format(state);
+    listing::use_format_variant(listing::format_variants().front());
+}
+
+void register_variants() {
+    for (const std::string_view variant : listing::format_variants()) {
+        const std::string name = "Format/" + std::string(variant);
+        benchmark::RegisterBenchmark(name.c_str(), FormatWith, variant)
+            ->ArgNames({"bytes", "offset"})
+            ->Args({1 << 20, 0});
+    }
+}
+
 void ReadPage(benchmark::State& state) {
     std::size_t page = 0;
     for (auto _ : state) {
@@ -138,6 +160,7 @@ BENCHMARK(PageFloor);
 }  // namespace
 
 int main(int argc, char** argv) {
+    register_variants();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "format.h"
 
@@ -36,13 +38,11 @@ class Descriptor {
     int fd_;
 };
 
-// Reads up to `size` bytes at `offset`. A short read is continued only while
-// it stops before `length`, the file's length when the page began. Returns
-// the count read, or -1 with errno set.
-ssize_t read_at(int fd, unsigned char* buffer, std::size_t size, std::int64_t offset,
-                std::int64_t length) {
+// Reads `size` bytes at `offset`, or as many as there are before the end.
+// Returns the count read, or -1 with errno set.
+ssize_t read_at(int fd, unsigned char* buffer, std::size_t size, std::int64_t offset) {
     std::size_t done = 0;
-    while (done < size && (done == 0 || offset + static_cast<std::int64_t>(done) < length)) {
+    while (done < size) {
         const ssize_t n = ::pread(fd, buffer + done, size - done, offset + done);
         if (n < 0) {
             if (errno == EINTR) {
@@ -56,6 +56,18 @@ ssize_t read_at(int fd, unsigned char* buffer, std::size_t size, std::int64_t of
         done += static_cast<std::size_t>(n);
     }
     return static_cast<ssize_t>(done);
+}
+
+// The file's length now, from the open descriptor. Seeking to the end asks
+// the system less than fstat() does; where seeking tells no length (a file
+// that cannot seek, or one that does not move), fstat() answers.
+std::int64_t length_of(int fd) {
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end > 0) {
+        return end;
+    }
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? info.st_size : -1;
 }
 
 }  // namespace
@@ -83,21 +95,30 @@ PageResult read_page(const std::string& path, std::int64_t file_pos) {
         return {};
     }
 
+    // What is left of the file, up to a page. The position after the page
+    // must stay a 64-bit count: the last byte of a file as long as a length
+    // can be (2^63 - 1 bytes) cannot be listed.
+    const std::int64_t largest_end = std::numeric_limits<std::int64_t>::max() - 1;
+    const std::int64_t wanted = std::min(
+        {static_cast<std::int64_t>(bytes_per_page), length - offset, largest_end - offset});
+    if (wanted <= 0) {
+        return failure(EOVERFLOW);
+    }
+
     unsigned char bytes[bytes_per_page];
     ssize_t count = 0;
-    struct stat after {};
+    std::int64_t length_after = 0;
     {
         Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
         if (file.get() < 0) {
             return failure(errno);
         }
-        // Only what is left: a read that reaches past 2^63 - 1 is refused as a whole.
-        count = read_at(file.get(), bytes, std::min<std::size_t>(bytes_per_page, length - offset),
-                        offset, length);
+        count = read_at(file.get(), bytes, static_cast<std::size_t>(wanted), offset);
         if (count < 0) {
             return failure(errno);
         }
-        if (::fstat(file.get(), &after) != 0) {
+        length_after = length_of(file.get());
+        if (length_after < 0) {
             return failure(errno);
         }
     }
@@ -105,13 +126,14 @@ PageResult read_page(const std::string& path, std::int64_t file_pos) {
         return {};  // the file shrank since its length was taken
     }
 
+    char text[max_page_size];
+    const char* end =
+        put_page(text, static_cast<std::uint64_t>(offset), bytes, static_cast<std::size_t>(count));
     PageResult result;
     result.outcome = PageResult::Outcome::page;
-    result.text.reserve(max_page_size);
-    append_page(result.text, static_cast<std::uint64_t>(offset), bytes,
-                static_cast<std::size_t>(count));
+    result.text.assign(text, static_cast<std::size_t>(end - text));
     result.file_pos = offset + 1 + count;
-    result.caption = caption_summary(path, offset + count, after.st_size);
+    result.caption = caption_summary(path, offset + count, length_after);
     return result;
 }
 

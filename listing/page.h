@@ -27,7 +27,9 @@ struct PageResult {
 // Reads the page of the file at `path` that starts at the 1-based position
 // `file_pos` (a position below 1 counts as 1). The file is opened for reading
 // only and closed again before this returns. A refusal or a failure reports
-// only that: there is nothing to undo.
+// only that: there is nothing to undo. The position after a page must be a
+// 64-bit count, so the last byte of a file of 2^63 - 1 bytes cannot be
+// listed: asking for it fails (EOVERFLOW).
 PageResult read_page(const std::string& path, std::int64_t file_pos);
 
 }  // namespace listing

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "format.h"
@@ -168,3 +170,85 @@ TEST(Caption, PathListedAndLength) {
 }
 
 }  // namespace
+
+// Every implementation of full lines that this processor runs writes exactly
+// what the scalar one writes.
+class Variants : public ::testing::TestWithParam<std::string_view> {
+  protected:
+    void TearDown() override { listing::use_format_variant(listing::format_variants().front()); }
+
+    // put_pages() by `variant`, into a buffer of exactly the room it asks
+    // for, so that a write past it shows under the address sanitizer.
+    static std::string pages(std::string_view variant, std::uint64_t offset,
+                             const std::vector<unsigned char>& bytes) {
+        EXPECT_TRUE(listing::use_format_variant(variant));
+        const std::size_t pages = (bytes.size() + 255) / 256;
+        std::vector<char> room(pages * listing::max_page_size);
+        char* end = listing::put_pages(room.data(), offset, bytes.data(), bytes.size());
+        return std::string(room.data(), end);
+    }
+
+    void expect_as_scalar(std::uint64_t offset, const std::vector<unsigned char>& bytes) {
+        ASSERT_EQ(pages(GetParam(), offset, bytes), pages("scalar", offset, bytes))
+            << bytes.size() << " bytes at " << offset;
+    }
+};
+
+TEST_P(Variants, RandomBytesOfEverySizeAndOffset) {
+    std::mt19937_64 random(GetParam().size());
+    std::vector<unsigned char> bytes(3000);
+    for (auto& b : bytes) {
+        b = static_cast<unsigned char>(random());
+    }
+    for (int round = 0; round < 2000; ++round) {
+        const std::size_t size = 1 + random() % (round < 600 ? 600 : bytes.size());
+        // Offsets of every digit count, and small ones that carry often.
+        const std::uint64_t offset = round % 3 == 0   ? random() % 100'000
+                                     : round % 3 == 1 ? random() >> (random() % 64)
+                                                      : random();
+        const std::vector<unsigned char> part(bytes.begin(), bytes.begin() + size);
+        expect_as_scalar(offset, part);
+    }
+}
+
+// Every byte value in every column, offsets where the last three digits
+// carry over within a page and where the offset gains a digit, and the
+// largest offsets.
+TEST_P(Variants, EdgeCases) {
+    std::vector<unsigned char> all(256 * 17);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i] = static_cast<unsigned char>(i + i / 256);
+    }
+    std::vector<std::uint64_t> offsets = {0, 1, 15, 16, 255, 256, 744, 984, 992, 999, 1000};
+    for (std::uint64_t power = 10'000; power <= 10'000'000'000'000'000'000u; power *= 10) {
+        for (const std::uint64_t before : {1u, 16u, 256u, 4096u}) {
+            offsets.push_back(power - before);
+        }
+        if (power > std::numeric_limits<std::uint64_t>::max() / 10) {
+            break;
+        }
+    }
+    offsets.push_back(std::numeric_limits<std::int64_t>::max() - 4095);
+    offsets.push_back(std::numeric_limits<std::uint64_t>::max() - (all.size() - 1));
+    for (const std::uint64_t offset : offsets) {
+        expect_as_scalar(offset, all);
+        for (const std::size_t size : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 255u, 256u, 257u}) {
+            expect_as_scalar(offset, std::vector<unsigned char>(all.begin(), all.begin() + size));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Supported, Variants, ::testing::ValuesIn(listing::format_variants()),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(VariantNames, FastestFirstScalarLastAndUnknownRefused) {
+    const std::vector<std::string_view> names = listing::format_variants();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "scalar");
+    EXPECT_EQ(listing::format_variant(), names.front());
+    EXPECT_FALSE(listing::use_format_variant("none such"));
+    EXPECT_EQ(listing::format_variant(), names.front());
+    EXPECT_TRUE(listing::use_format_variant("scalar"));
+    EXPECT_EQ(listing::format_variant(), "scalar");
+    EXPECT_TRUE(listing::use_format_variant(names.front()));
+}

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -44,8 +45,8 @@ Bytes pattern(std::size_t size, unsigned seed) {
 // in it at the end.
 class TempDir {
   public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "plim-listing-XXXXXX");
+    explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+        std::string pattern = base / "plim-listing-XXXXXX";
         if (::mkdtemp(pattern.data()) != nullptr) {
             path_ = pattern;
         }
@@ -341,6 +342,71 @@ TEST_F(PageTest, FilesPastFourGibibytes) {
         EXPECT_EQ(lines[2].size(), 83u);
     }
     expect_refused(read_page(file, length + 1));
+}
+
+// A file of `length` bytes ending in `tail`, in the first of `dirs` whose
+// file system allows that length; nothing when none does.
+std::optional<std::string> sparse_file_of_length(std::initializer_list<const TempDir*> dirs,
+                                                 std::int64_t length, const Bytes& tail) {
+    for (const TempDir* dir : dirs) {
+        if (!dir->ok()) {
+            continue;
+        }
+        const std::string file = dir->path("huge.bin");
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            continue;
+        }
+        const bool made = ::ftruncate(fd, length) == 0 &&
+                          ::pwrite(fd, tail.data(), tail.size(),
+                                   length - static_cast<std::int64_t>(tail.size())) ==
+                              static_cast<ssize_t>(tail.size());
+        ::close(fd);
+        if (made) {
+            return file;
+        }
+        ::unlink(file.c_str());  // EFBIG or EINVAL: this file system is too small
+    }
+    return std::nullopt;
+}
+
+// Files as long as a 64-bit length goes: the last page asks only for what is
+// left, so that the read does not reach past the largest offset. The position
+// after the page must stay a 64-bit count too: of a file of 2^63 - 1 bytes,
+// the very last byte cannot be listed, and asking for it fails.
+TEST(LargestFiles, LastPageListsWhatIsLeft) {
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        std::int64_t length;
+        std::int64_t listed;  // by the last page from a multiple of 256
+        const char* numbers;
+    };
+    const Case cases[] = {
+        {largest - 99, 156, "  9223372036854775708 / 9223372036854775708 Bytes - PLIM"},
+        {largest - 1, 254, "  9223372036854775806 / 9223372036854775806 Bytes - PLIM"},
+        {largest, 254, "  9223372036854775806 / 9223372036854775807 Bytes - PLIM"},
+    };
+    const TempDir usual;
+    const TempDir shm("/dev/shm");  // tmpfs takes any length
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const Bytes tail = pattern(300, 43);
+        const std::optional<std::string> file =
+            sparse_file_of_length({&usual, &shm}, c.length, tail);
+        if (!file) {
+            GTEST_SKIP() << "no file system here takes a file of " << c.length << " bytes";
+        }
+        const std::int64_t offset = c.length / 256 * 256;
+        const PageResult last = read_page(*file, offset + 1);
+        expect_page(last, *file, offset, contents(*file, offset, c.listed), offset + 1 + c.listed,
+                    c.numbers);
+        if (offset + c.listed == c.length) {
+            expect_refused(read_page(*file, last.file_pos));
+        } else {
+            expect_failed(read_page(*file, last.file_pos), EOVERFLOW);
+        }
+        ::unlink(file->c_str());
+    }
 }
 
 TEST_F(PageTest, FileThatGrowsAfterItsLastPage) {
