@@ -34,6 +34,18 @@ function(expect_contains what text part)
   endif()
 endfunction()
 
+# Installing for the package writes install_manifest.txt into the build
+# folder, whatever the package's own folder: a user who may not write there
+# (the suite's unprivileged pass over a build of root's) cannot build it.
+execute_process(COMMAND test -w ${BUILD_DIR} RESULT_VARIABLE not_writable)
+if(NOT not_writable AND EXISTS ${BUILD_DIR}/install_manifest.txt)
+  execute_process(COMMAND test -w ${BUILD_DIR}/install_manifest.txt RESULT_VARIABLE not_writable)
+endif()
+if(not_writable)
+  message("SKIPPED: the build folder is not writable by this user")
+  return()
+endif()
+
 run(tmp mktemp -d --tmpdir plim-package-test.XXXXXX)
 string(STRIP "${tmp}" tmp)
 
