@@ -5,6 +5,7 @@
 
 #include "form1.h"
 #include "scripted_services.h"
+#include "window_fixture.h"
 
 using plim::Form1;
 
@@ -27,16 +28,8 @@ class AccessibilityTest : public QObject {
     }
 
   private slots:
-    void init() {
-        services = std::make_unique<ScriptedServices>();
-        form = std::make_unique<Form1>(*services);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void cleanup() {
-        form.reset();
-        services.reset();
-    }
+    void init() { QVERIFY(open_window(services, form)); }
+    void cleanup() { close_window(services, form); }
 
     void namesAndRoles_data() {
         QTest::addColumn<QString>("control");

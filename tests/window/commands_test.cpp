@@ -17,6 +17,7 @@
 #include "path_text.h"
 #include "scripted_services.h"
 #include "test_files.h"
+#include "window_fixture.h"
 
 using plim::Form1;
 
@@ -96,16 +97,8 @@ class CommandsTest : public QObject {
         write_file(empty, QByteArray());
     }
 
-    void init() {
-        services = std::make_unique<ScriptedServices>();
-        form = std::make_unique<Form1>(*services);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void cleanup() {
-        form.reset();
-        services.reset();
-    }
+    void init() { QVERIFY(open_window(services, form)); }
+    void cleanup() { close_window(services, form); }
 
     void stateAfterCommand_data() {
         QTest::addColumn<Step>("steps");

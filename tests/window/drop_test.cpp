@@ -15,6 +15,7 @@
 #include "form1.h"
 #include "path_text.h"
 #include "scripted_services.h"
+#include "window_fixture.h"
 
 using plim::Form1;
 
@@ -121,16 +122,8 @@ class DropTest : public QObject {
         ::unlink(first.constData());
         ::unlink(second.constData());
     }
-    void init() {
-        services = std::make_unique<ScriptedServices>();
-        form = std::make_unique<Form1>(*services);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void cleanup() {
-        form.reset();
-        services.reset();
-    }
+    void init() { QVERIFY(open_window(services, form)); }
+    void cleanup() { close_window(services, form); }
 
     void aLocalFileIsListedWhereverItIsDropped_data() {
         QTest::addColumn<Target>("target");

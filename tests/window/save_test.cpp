@@ -30,6 +30,7 @@
 #include "save_file.h"
 #include "scripted_services.h"
 #include "test_files.h"
+#include "window_fixture.h"
 
 using plim::Form1;
 
@@ -209,14 +210,10 @@ class SaveTest : public QObject {
             bytes[i] = static_cast<char>(i * 7);
         }
         write_file(listed, bytes);
-        services = std::make_unique<ScriptedServices>();
-        form = std::make_unique<Form1>(*services);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(open_window(services, form));
     }
     void cleanup() {
-        form.reset();
-        services.reset();
+        close_window(services, form);
         dir.reset();
     }
 

@@ -12,6 +12,7 @@
 #include "form1.h"
 #include "layout.h"
 #include "scripted_services.h"
+#include "window_fixture.h"
 
 using plim::Form1;
 using Edit = std::function<void(plim::ListingBox*)>;
@@ -21,16 +22,8 @@ class WindowTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void init() {
-        services = std::make_unique<ScriptedServices>();
-        form = std::make_unique<Form1>(*services);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void cleanup() {
-        form.reset();
-        services.reset();
-    }
+    void init() { QVERIFY(open_window(services, form)); }
+    void cleanup() { close_window(services, form); }
 
     void opensAsDesigned() {
         QCOMPARE(form->logicalDpiX(), 96);
