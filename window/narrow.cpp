@@ -10,10 +10,6 @@
 
 #include "path_text.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace plim {
 
 // A conversion descriptor of iconv, closed on every way out.
@@ -50,56 +46,6 @@ QString system_reason(int error) {
     return from_narrow(std::strerror(error));
 }
 
-// Writes the code units of `text` as UTF-8 from `dst` on, at most three
-// bytes a unit, and returns the end.
-char* put_utf8(QStringView text, char* dst) {
-    const char16_t* s = text.utf16();
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-#ifdef __SSE2__
-        // Sixteen ASCII characters at a time, as a listing is nearly all.
-        const __m128i high_bits = _mm_set1_epi16(static_cast<short>(0xFF80));
-        while (i + 16 <= n) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
-            const __m128i high = _mm_and_si128(_mm_or_si128(a, b), high_bits);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) {
-                break;
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(a, b));
-            i += 16;
-            dst += 16;
-        }
-        if (i == n) {
-            break;
-        }
-#endif
-        const char16_t c = s[i++];
-        if (c < 0x80) {
-            *dst++ = static_cast<char>(c);
-        } else if (c < 0x800) {
-            *dst++ = static_cast<char>(0xC0 | (c >> 6));
-            *dst++ = static_cast<char>(0x80 | (c & 0x3F));
-        } else if (!QChar::isSurrogate(c)) {
-            *dst++ = static_cast<char>(0xE0 | (c >> 12));
-            *dst++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            *dst++ = static_cast<char>(0x80 | (c & 0x3F));
-        } else if (QChar::isHighSurrogate(c) && i < n && QChar::isLowSurrogate(s[i])) {
-            const char32_t code = QChar::surrogateToUcs4(c, s[i++]);
-            *dst++ = static_cast<char>(0xF0 | (code >> 18));
-            *dst++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            *dst++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            *dst++ = static_cast<char>(0x80 | (code & 0x3F));
-        } else if (is_escaped_byte(c)) {
-            *dst++ = static_cast<char>(c - 0xDC00);
-        } else {
-            *dst++ = '?';  // a lone surrogate that stands for no byte
-        }
-    }
-    return dst;
-}
-
 }  // namespace
 
 QByteArray narrow_codeset() {
@@ -130,7 +76,9 @@ std::optional<QString> NarrowEncoder::append(QStringView text, QByteArray& out) 
     const qsizetype start = out.size();
     if (!iconv_) {
         out.resize(start + 3 * text.size());
-        char* end = put_utf8(text, out.data() + start);
+        // A lone surrogate that stands for no byte is a character UTF-8 has
+        // no code for.
+        char* end = put_path_bytes(text, out.data() + start, "?");
         out.resize(end - out.data());
         return std::nullopt;
     }

@@ -1,5 +1,11 @@
 #include "path_text.h"
 
+#include <algorithm>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace plim {
 namespace {
 
@@ -43,24 +49,6 @@ int decode_one(const unsigned char* s, qsizetype left, char32_t& code) {
     return length;
 }
 
-void append_utf8(QByteArray& out, char32_t code) {
-    if (code < 0x80) {
-        out.append(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.append(static_cast<char>(0xC0 | (code >> 6)));
-        out.append(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.append(static_cast<char>(0xE0 | (code >> 12)));
-        out.append(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.append(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.append(static_cast<char>(0xF0 | (code >> 18)));
-        out.append(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.append(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.append(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-}
-
 }  // namespace
 
 QString path_text(QByteArrayView bytes) {
@@ -87,23 +75,57 @@ QString path_text(QByteArrayView bytes) {
     return text;
 }
 
-QByteArray path_bytes(QStringView text) {
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
-            QChar::isLowSurrogate(text[i + 1].unicode())) {
-            append_utf8(out, QChar::surrogateToUcs4(c, text[i + 1].unicode()));
-            ++i;
+char* put_path_bytes(QStringView text, char* out, QByteArrayView lone) {
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+#ifdef __SSE2__
+        // Sixteen ASCII characters at a time, as a listing is nearly all.
+        const __m128i high_bits = _mm_set1_epi16(static_cast<short>(0xFF80));
+        while (i + 16 <= n) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+            const __m128i high = _mm_and_si128(_mm_or_si128(a, b), high_bits);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) {
+                break;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+            i += 16;
+            out += 16;
+        }
+        if (i == n) {
+            break;
+        }
+#endif
+        const char16_t c = s[i++];
+        if (c < 0x80) {
+            *out++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (c >> 6));
+            *out++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (!QChar::isSurrogate(c)) {
+            *out++ = static_cast<char>(0xE0 | (c >> 12));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i < n && QChar::isLowSurrogate(s[i])) {
+            const char32_t code = QChar::surrogateToUcs4(c, s[i++]);
+            *out++ = static_cast<char>(0xF0 | (code >> 18));
+            *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (code & 0x3F));
         } else if (is_escaped_byte(c)) {
-            out.append(static_cast<char>(c - 0xDC00));
-        } else if (QChar::isSurrogate(c)) {
-            append_utf8(out, 0xFFFD);
+            *out++ = static_cast<char>(c - 0xDC00);
         } else {
-            append_utf8(out, c);
+            out = std::copy(lone.begin(), lone.end(), out);
         }
     }
+    return out;
+}
+
+QByteArray path_bytes(QStringView text) {
+    QByteArray out(3 * text.size(), Qt::Uninitialized);
+    out.truncate(put_path_bytes(text, out.data(), "\xEF\xBF\xBD") - out.data());  // U+FFFD
     return out;
 }
 

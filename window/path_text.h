@@ -22,6 +22,11 @@ QString path_text(QByteArrayView bytes);
 // U+FFFD. A NUL in the text stays in the bytes: see has_nul().
 QByteArray path_bytes(QStringView text);
 
+// Writes `text` from `out` on as path_bytes() converts it, except that a
+// lone surrogate that stands for no byte becomes `lone` (at most three
+// bytes); `out` needs room for three bytes a code unit. Returns the end.
+char* put_path_bytes(QStringView text, char* out, QByteArrayView lone);
+
 // A path that holds a NUL cannot be given to the system: it would name a
 // different, shorter path.
 inline bool has_nul(QByteArrayView path) {
