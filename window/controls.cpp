@@ -275,7 +275,7 @@ bool ListingBox::writeText(const std::function<bool(QStringView)>& sink) const {
         const QStringView end = block.next().isValid() ? line_end(block) : QStringView();
         const auto room = static_cast<std::size_t>(used + 2 * text.size() + end.size());
         if (room > piece.size()) {
-            piece.resize(std::max(room, piece.size()));
+            piece.resize(room);
         }
         char16_t* out = put_expanded(piece.data() + used, text);
         out = std::copy(end.utf16(), end.utf16() + end.size(), out);
@@ -355,8 +355,9 @@ void ListingBox::insert_typed(const QString& text) {
         cursor.block().setUserState(end);
     }
     cursor.endEditBlock();
-    recount(document()->findBlockByNumber(first).position(),
-            cursor.position() - document()->findBlockByNumber(first).position());
+    // The user states changed after the edit was counted.
+    const int start = document()->findBlockByNumber(first).position();
+    recount(start, cursor.position() - start);
     setTextCursor(cursor);
     ensureCursorVisible();
 }
