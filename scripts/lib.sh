@@ -27,26 +27,37 @@ missing_packages() {
     done
 }
 
+# Installs whichever packages of the lists given (scripts/packages when none)
+# are missing, with apt-get. PLIM_SKIP_PACKAGES=1 skips this step, for a
+# system whose packages come by other means.
 ensure_packages() {
-    local missing
-    missing="$(missing_packages "$@" | tr '\n' ' ')"
-    [ -z "${missing// /}" ] && return 0
+    if [ -n "${PLIM_SKIP_PACKAGES:-}" ] && [ "$PLIM_SKIP_PACKAGES" != 0 ]; then
+        return 0
+    fi
+    local skip="set PLIM_SKIP_PACKAGES=1 to skip this step if the packages are installed by other means"
+    if ! command -v dpkg-query >/dev/null 2>&1; then
+        local lists=("${@:-$ROOT/scripts/packages}")
+        echo "error: no dpkg-query to check for the packages in ${lists[*]#"$ROOT"/}; $skip" >&2
+        return 1
+    fi
+    local missing=()
+    mapfile -t missing < <(missing_packages "$@")
+    [ ${#missing[@]} -eq 0 ] && return 0
     if ! command -v apt-get >/dev/null 2>&1; then
-        echo "error: missing packages ($missing) and no apt-get to install them" >&2
+        echo "error: missing packages (${missing[*]}) and no apt-get to install them; $skip" >&2
         return 1
     fi
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
         if ! command -v sudo >/dev/null 2>&1; then
-            echo "error: missing packages ($missing); run as root or install sudo" >&2
+            echo "error: missing packages (${missing[*]}); run as root or install sudo, or $skip" >&2
             return 1
         fi
         sudo=(sudo)
     fi
-    echo "Installing: $missing"
+    echo "Installing: ${missing[*]}"
     "${sudo[@]}" apt-get update -q
-    # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends $missing
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
 # Configures and builds BUILD_DIR: everything, or the targets that
