@@ -1,5 +1,6 @@
 // The window as it opens, its layout on resizing, the tab order, and the
 // text boxes' handling of line ends.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QMenuBar>
@@ -7,6 +8,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTextDocument>
+#include <QWindow>
 #include <functional>
 
 #include "form1.h"
@@ -395,9 +397,26 @@ class WindowTest : public QObject {
         QTRY_VERIFY(old.isNull());
     }
 
+    // A path may hold "[*]", which Qt takes for the place of the modified
+    // mark: the title bar, and assistive technology, show the caption as it
+    // stands, modified or not.
+    void captionShowsBracketsAsTheyStand_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("one") << QStringLiteral("/tmp/[*]x  1 / 1 Bytes - PLIM");
+        QTest::newRow("two together") << QStringLiteral("/tmp/[*][*]x  1 / 1 Bytes - PLIM");
+        QTest::newRow("three together") << QStringLiteral("[*][*][*]");
+        QTest::newRow("apart") << QStringLiteral("/a[*]b/[*]c  1 / 1 Bytes - PLIM");
+    }
     void captionShowsBracketsAsTheyStand() {
-        form->setCaption(QStringLiteral("/tmp/[*]x  1 / 1 Bytes - PLIM"));
-        QCOMPARE(form->Caption(), QStringLiteral("/tmp/[*]x  1 / 1 Bytes - PLIM"));
+        QFETCH(QString, caption);
+        form->setCaption(caption);
+        QCOMPARE(form->Caption(), caption);
+        for (const bool modified : {false, true}) {
+            form->setWindowModified(modified);
+            QCOMPARE(form->windowHandle()->title(), caption);
+            QCOMPARE(QAccessible::queryAccessibleInterface(form.get())->text(QAccessible::Name),
+                     caption);
+        }
     }
 
   private:
