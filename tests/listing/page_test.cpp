@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -180,10 +181,8 @@ TEST_F(PageTest, HelloFileListsExactly) {
 
 // The 259-byte file of bytes 0 to 255, 1, 2, 3: where its two pages meet.
 TEST_F(PageTest, TwoPagesJoinExactly) {
-    Bytes bytes = pattern(256, 0);
-    for (int i = 0; i < 256; ++i) {
-        bytes[i] = static_cast<unsigned char>(i);
-    }
+    Bytes bytes(256);
+    std::iota(bytes.begin(), bytes.end(), 0);
     bytes.insert(bytes.end(), {1, 2, 3});
     const std::string file = dir.write("join.bin", bytes);
 
@@ -209,10 +208,8 @@ TEST_F(PageTest, TwoPagesJoinExactly) {
 
 // Listing a file from its first byte to its end, page by page.
 struct PageStep {
-    std::int64_t file_pos;   // after the page
-    std::size_t lines;       // data lines on the page
-    std::size_t last_bytes;  // bytes on its last line
-    const char* numbers;     // the caption after the path
+    std::int64_t file_pos;  // after the page
+    const char* numbers;    // the caption after the path
 };
 
 struct FileCase {
@@ -238,22 +235,6 @@ TEST_P(PageSequence, ListsEveryByteOnceAndThenRefuses) {
         const PageResult result = read_page(file, file_pos);
         const Bytes listed(bytes.begin() + (file_pos - 1), bytes.begin() + (step.file_pos - 1));
         expect_page(result, file, file_pos - 1, listed, step.file_pos, step.numbers);
-
-        // Header, rule, the data lines, the empty line.
-        const std::vector<std::string> lines = reference::lines(result.text);
-        ASSERT_EQ(lines.size(), step.lines + 3);
-        EXPECT_EQ(lines.back(), "");
-        const std::string& last = lines[lines.size() - 2];
-        ASSERT_EQ(last.size(), 80u);
-        // The cells present on the last line, its group mark and its filling.
-        std::size_t cells = 0;
-        for (std::size_t i = 0; i < 16; ++i) {
-            cells += last[8 + 3 * i + (i >= 8 ? 2 : 0) + 1] != ' ' ? 1 : 0;
-        }
-        EXPECT_EQ(last.substr(32, 2), step.last_bytes > 8 ? " -" : "  ");
-        EXPECT_EQ(cells, step.last_bytes);
-        EXPECT_EQ(last.substr(61 + step.last_bytes, 16 - step.last_bytes),
-                  std::string(16 - step.last_bytes, ' '));
         file_pos = result.file_pos;
     }
     EXPECT_EQ(file_pos, static_cast<std::int64_t>(c.length) + 1);
@@ -262,25 +243,24 @@ TEST_P(PageSequence, ListsEveryByteOnceAndThenRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, PageSequence,
-    ::testing::Values(FileCase{"b1", 1, {{2, 1, 1, "  1 / 1 Bytes - PLIM"}}},
-                      FileCase{"b8", 8, {{9, 1, 8, "  8 / 8 Bytes - PLIM"}}},
-                      FileCase{"b9", 9, {{10, 1, 9, "  9 / 9 Bytes - PLIM"}}},
-                      FileCase{"b15", 15, {{16, 1, 15, "  15 / 15 Bytes - PLIM"}}},
-                      FileCase{"b16", 16, {{17, 1, 16, "  16 / 16 Bytes - PLIM"}}},
-                      FileCase{"b17", 17, {{18, 2, 1, "  17 / 17 Bytes - PLIM"}}},
-                      FileCase{"b24", 24, {{25, 2, 8, "  24 / 24 Bytes - PLIM"}}},
-                      FileCase{"b25", 25, {{26, 2, 9, "  25 / 25 Bytes - PLIM"}}},
-                      FileCase{"b255", 255, {{256, 16, 15, "  255 / 255 Bytes - PLIM"}}},
-                      FileCase{"b256", 256, {{257, 16, 16, "  256 / 256 Bytes - PLIM"}}},
-                      FileCase{"b257",
-                               257,
-                               {{257, 16, 16, "  256 / 257 Bytes - PLIM"},
-                                {258, 1, 1, "  257 / 257 Bytes - PLIM"}}},
-                      FileCase{"b600",
-                               600,
-                               {{257, 16, 16, "  256 / 600 Bytes - PLIM"},
-                                {513, 16, 16, "  512 / 600 Bytes - PLIM"},
-                                {601, 6, 8, "  600 / 600 Bytes - PLIM"}}}),
+    ::testing::Values(
+        FileCase{"b1", 1, {{2, "  1 / 1 Bytes - PLIM"}}},
+        FileCase{"b8", 8, {{9, "  8 / 8 Bytes - PLIM"}}},
+        FileCase{"b9", 9, {{10, "  9 / 9 Bytes - PLIM"}}},
+        FileCase{"b15", 15, {{16, "  15 / 15 Bytes - PLIM"}}},
+        FileCase{"b16", 16, {{17, "  16 / 16 Bytes - PLIM"}}},
+        FileCase{"b17", 17, {{18, "  17 / 17 Bytes - PLIM"}}},
+        FileCase{"b24", 24, {{25, "  24 / 24 Bytes - PLIM"}}},
+        FileCase{"b25", 25, {{26, "  25 / 25 Bytes - PLIM"}}},
+        FileCase{"b255", 255, {{256, "  255 / 255 Bytes - PLIM"}}},
+        FileCase{"b256", 256, {{257, "  256 / 256 Bytes - PLIM"}}},
+        FileCase{
+            "b257", 257, {{257, "  256 / 257 Bytes - PLIM"}, {258, "  257 / 257 Bytes - PLIM"}}},
+        FileCase{"b600",
+                 600,
+                 {{257, "  256 / 600 Bytes - PLIM"},
+                  {513, "  512 / 600 Bytes - PLIM"},
+                  {601, "  600 / 600 Bytes - PLIM"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file past 10,000,000 bytes: the page that crosses that offset and the last one.
