@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +27,7 @@
 #include "format.h"
 #include "page.h"
 #include "reference.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -42,58 +43,21 @@ Bytes pattern(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-// A temporary directory with the files of one test, removed with everything
-// in it at the end.
-class TempDir {
-  public:
-    explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
-        std::string pattern = base / "plim-listing-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
+// A file of `length` bytes in `dir` that takes no disk but for `pieces`,
+// which are written at their offsets; the rest reads as zeros.
+std::string sparse(const TempDir& dir, const std::string& name, std::int64_t length,
+                   const std::vector<std::pair<std::int64_t, Bytes>>& pieces) {
+    const std::string file = dir.path(name);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(::ftruncate(fd, length), 0) << std::strerror(errno);
+    for (const auto& [offset, bytes] : pieces) {
+        EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), offset),
+                  static_cast<ssize_t>(bytes.size()));
     }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir() {
-        if (!path_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path_, ignored);
-        }
-    }
-
-    bool ok() const { return !path_.empty(); }
-    const std::string& path() const { return path_; }
-    std::string path(const std::string& name) const { return path_ + "/" + name; }
-
-    // Creates or replaces the file `name` with `bytes`.
-    std::string write(const std::string& name, const Bytes& bytes) const {
-        const std::string file = path(name);
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        EXPECT_TRUE(out.good()) << file;
-        return file;
-    }
-
-    // A file of `length` bytes that takes no disk but for `pieces`, which are
-    // written at their offsets; the rest reads as zeros.
-    std::string sparse(const std::string& name, std::int64_t length,
-                       const std::vector<std::pair<std::int64_t, Bytes>>& pieces) const {
-        const std::string file = path(name);
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        EXPECT_GE(fd, 0) << std::strerror(errno);
-        EXPECT_EQ(::ftruncate(fd, length), 0) << std::strerror(errno);
-        for (const auto& [offset, bytes] : pieces) {
-            EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), offset),
-                      static_cast<ssize_t>(bytes.size()));
-        }
-        ::close(fd);
-        return file;
-    }
-
-  private:
-    std::string path_;
-};
+    ::close(fd);
+    return file;
+}
 
 void append(const std::string& file, const Bytes& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::app);
@@ -266,8 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A file past 10,000,000 bytes: the page that crosses that offset and the last one.
 TEST_F(PageTest, EightDigitOffsets) {
     const std::int64_t length = 10'000'200;
-    const std::string file = dir.sparse(
-        "ten-million.bin", length,
+    const std::string file = sparse(
+        dir, "ten-million.bin", length,
         {{9'999'872, pattern(40, 1)}, {10'000'000, pattern(20, 2)}, {length - 30, pattern(30, 3)}});
 
     const PageResult first = read_page(file, 9'999'873);
@@ -291,10 +255,10 @@ TEST_F(PageTest, EightDigitOffsets) {
 // A file past 4 GiB: pages across 2^31 and 2^32 and its last page.
 TEST_F(PageTest, FilesPastFourGibibytes) {
     const std::int64_t length = (std::int64_t{1} << 32) + 300;
-    const std::string file = dir.sparse("big.bin", length,
-                                        {{(std::int64_t{1} << 31) - 8, pattern(16, 7)},
-                                         {(std::int64_t{1} << 32) - 8, pattern(16, 8)},
-                                         {length - 44, pattern(44, 9)}});
+    const std::string file = sparse(dir, "big.bin", length,
+                                    {{(std::int64_t{1} << 31) - 8, pattern(16, 7)},
+                                     {(std::int64_t{1} << 32) - 8, pattern(16, 8)},
+                                     {length - 44, pattern(44, 9)}});
     struct Step {
         std::int64_t file_pos;
         std::size_t count;

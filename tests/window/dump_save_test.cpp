@@ -7,8 +7,6 @@
 
 #include <algorithm>
 
-#include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "form1.h"
@@ -22,13 +20,6 @@ using plim::Form1;
 extern char** environ;
 
 namespace {
-
-void write_raw(const QByteArray& path, const QByteArray& bytes) {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    QVERIFY(fd >= 0);
-    QCOMPARE(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
-    ::close(fd);
-}
 
 // Runs plim-dump on `path`, given as its own bytes, with its standard
 // output going to `out`. Returns the exit status, or -1.
@@ -82,11 +73,9 @@ class DumpSaveTest : public QObject {
         if (characters && plim::narrow_codeset() != "UTF-8") {
             QSKIP("the locale's character set is not UTF-8");
         }
-        QTemporaryDir dir;
+        const TempFolder dir;
         QVERIFY(dir.isValid());
-        const QByteArray path = QFile::encodeName(dir.path()) + '/' + name;
-        // A name that is not UTF-8 is beyond QTemporaryDir's removal.
-        const auto remove = qScopeGuard([&path] { ::unlink(path.constData()); });
+        const QByteArray path = dir.file_bytes(name);
         write_raw(path, content);
 
         ScriptedServices services;

@@ -14,8 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
 #include <csignal>
@@ -31,8 +29,6 @@
 #include "scripted_services.h"
 #include "test_files.h"
 #include "window_fixture.h"
-
-using plim::Form1;
 
 namespace {
 
@@ -156,12 +152,10 @@ std::pair<QByteArray, std::optional<QString>> narrow(const QString& text, const 
 
 }  // namespace
 
-class SaveTest : public QObject {
+class SaveTest : public WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<ScriptedServices> services;
-    std::unique_ptr<Form1> form;
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TempFolder> dir;
     QString listed;  // a 600-byte file, listed in the window
 
     struct State {
@@ -202,7 +196,7 @@ class SaveTest : public QObject {
     void initTestCase() { plim::ignore_write_signals(); }
 
     void init() {
-        dir = std::make_unique<QTemporaryDir>();
+        dir = std::make_unique<TempFolder>();
         QVERIFY(dir->isValid());
         listed = dir->filePath(QStringLiteral("data.bin"));
         QByteArray bytes(600, '\0');
@@ -210,10 +204,10 @@ class SaveTest : public QObject {
             bytes[i] = static_cast<char>(i * 7);
         }
         write_file(listed, bytes);
-        QVERIFY(open_window(services, form));
+        WindowFixture::init();
     }
     void cleanup() {
-        close_window(services, form);
+        WindowFixture::cleanup();
         dir.reset();
     }
 
@@ -509,13 +503,8 @@ class SaveTest : public QObject {
 
     // The file-name line holds the listed path's own bytes, UTF-8 or not.
     void theFileNameLineKeepsThePathsOwnBytes() {
-        const QByteArray path = QFile::encodeName(dir->path()) + "/\xFF\xFE-\x93\xFA-名.bin";
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        QVERIFY(fd >= 0);
-        // Qt cannot name such a file to remove it with the folder.
-        const auto remove = qScopeGuard([&] { ::unlink(path.constData()); });
-        QCOMPARE(::write(fd, "0123456789", 10), 10);
-        ::close(fd);
+        const QByteArray path = dir->file_bytes("\xFF\xFE-\x93\xFA-名.bin");
+        write_raw(path, "0123456789");
         form->Text1->setText(plim::path_text(path));
         QTest::mouseClick(form->cmd_disp, Qt::LeftButton);
         QCOMPARE(form->file_pos, 11);

@@ -16,17 +16,13 @@
 #include "scripted_services.h"
 #include "window_fixture.h"
 
-using plim::Form1;
 using Edit = std::function<void(plim::ListingBox*)>;
 Q_DECLARE_METATYPE(Edit)
 
-class WindowTest : public QObject {
+class WindowTest : public WindowFixture {
     Q_OBJECT
 
   private slots:
-    void init() { QVERIFY(open_window(services, form)); }
-    void cleanup() { close_window(services, form); }
-
     void opensAsDesigned() {
         QCOMPARE(form->logicalDpiX(), 96);
         QCOMPARE(form->Caption(), QStringLiteral("Plim"));
@@ -430,10 +426,6 @@ class WindowTest : public QObject {
                      caption);
         }
     }
-
-  private:
-    std::unique_ptr<ScriptedServices> services;
-    std::unique_ptr<Form1> form;
 };
 
 QTEST_MAIN(WindowTest)
