@@ -14,8 +14,7 @@
 #include "path_text.h"
 #include "scripted_services.h"
 #include "test_files.h"
-
-using plim::Form1;
+#include "window_fixture.h"
 
 extern char** environ;
 
@@ -43,7 +42,7 @@ int run_dump(const QByteArray& path, const QByteArray& out) {
 
 }  // namespace
 
-class DumpSaveTest : public QObject {
+class DumpSaveTest : public WindowFixture {
     Q_OBJECT
 
   private slots:
@@ -78,19 +77,15 @@ class DumpSaveTest : public QObject {
         const QByteArray path = dir.file_bytes(name);
         write_raw(path, content);
 
-        ScriptedServices services;
-        Form1 form(services);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.Text1->setText(plim::path_text(path));
-        QTest::mouseClick(form.cmd_disp, Qt::LeftButton);
-        while (form.file_pos <= content.size()) {
-            QTest::mouseClick(form.cmd_next, Qt::LeftButton);
+        form->Text1->setText(plim::path_text(path));
+        QTest::mouseClick(form->cmd_disp, Qt::LeftButton);
+        while (form->file_pos <= content.size()) {
+            QTest::mouseClick(form->cmd_next, Qt::LeftButton);
         }
         const QString saved = dir.filePath(QStringLiteral("saved.PLM"));
-        services.dialog_answers << saved;
-        form.mnu_file_save->trigger();
-        QVERIFY(services.messages.isEmpty());
+        services->dialog_answers << saved;
+        form->mnu_file_save->trigger();
+        QVERIFY(services->messages.isEmpty());
 
         const QByteArray dumped = QFile::encodeName(dir.filePath(QStringLiteral("dumped.PLM")));
         QCOMPARE(run_dump(path, dumped), 0);
