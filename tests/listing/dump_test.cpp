@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -17,6 +19,7 @@
 
 #include "format.h"
 #include "page.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -28,32 +31,7 @@ struct DumpRun {
 
 class DumpTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                              "/plim-dump-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-
-    void TearDown() override {
-        for (const auto& path : created_) {
-            ::unlink(path.c_str());
-        }
-        ::unlink((dir_ + "/out").c_str());
-        ::unlink((dir_ + "/err").c_str());
-        ::rmdir(dir_.c_str());
-    }
-
-    std::string write_file(const std::string& name, const std::vector<unsigned char>& bytes) {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream file(path, std::ios::binary);
-        file.write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        file.close();
-        created_.push_back(path);
-        return path;
-    }
+    void SetUp() override { ASSERT_TRUE(dir.ok()) << std::strerror(errno); }
 
     static std::string slurp(const std::string& path) {
         std::ifstream file(path, std::ios::binary);
@@ -64,9 +42,9 @@ class DumpTest : public ::testing::Test {
     // of the test directory unless given).
     DumpRun run(const std::vector<std::string>& args, std::string out_path = {}) {
         if (out_path.empty()) {
-            out_path = dir_ + "/out";
+            out_path = dir.path("out");
         }
-        const std::string err_path = dir_ + "/err";
+        const std::string err_path = dir.path("err");
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -89,15 +67,14 @@ class DumpTest : public ::testing::Test {
         if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
             result.status = WEXITSTATUS(status);
         }
-        if (out_path == dir_ + "/out") {
+        if (out_path == dir.path("out")) {
             result.out = slurp(out_path);
         }
         result.err = slurp(err_path);
         return result;
     }
 
-    std::string dir_;
-    std::vector<std::string> created_;
+    TempDir dir;
 };
 
 // The file-name line, every page read_page() gives from the start, and the
@@ -124,7 +101,7 @@ TEST_F(DumpTest, SameTextAsThePageRoutine) {
         for (auto& b : bytes) {
             b = static_cast<unsigned char>(generator());
         }
-        const std::string path = write_file("file-" + std::to_string(size), bytes);
+        const std::string path = dir.write("file-" + std::to_string(size), bytes);
         const DumpRun r = run({path});
         EXPECT_EQ(r.status, 0) << size << " bytes: " << r.err;
         EXPECT_EQ(r.err, "") << size << " bytes";
@@ -137,14 +114,14 @@ TEST_F(DumpTest, EveryByteValue) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<unsigned char>(i);
     }
-    const std::string path = write_file("all", bytes);
+    const std::string path = dir.write("all", bytes);
     const DumpRun r = run({path});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, saved_listing_of(path));
 }
 
 TEST_F(DumpTest, EmptyFileGivesTheFileNameLineOnly) {
-    const std::string path = write_file("empty", {});
+    const std::string path = dir.write("empty", {});
     const DumpRun r = run({path});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "File name=" + path + "\r\n\r\n\r\n");
@@ -152,7 +129,7 @@ TEST_F(DumpTest, EmptyFileGivesTheFileNameLineOnly) {
 
 TEST_F(DumpTest, TheFileNameLineHoldsThePathsOwnBytes) {
     // Not UTF-8: the bytes are written as they are, whatever the locale.
-    const std::string path = write_file("\xff\xfe-\xe5\x90\x8d.bin", {'a'});
+    const std::string path = dir.write("\xff\xfe-\xe5\x90\x8d.bin", {'a'});
     const DumpRun r = run({path});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, 10 + path.size() + 4), "File name=" + path + "\r\n\r\n");
@@ -160,7 +137,7 @@ TEST_F(DumpTest, TheFileNameLineHoldsThePathsOwnBytes) {
 }
 
 TEST_F(DumpTest, MissingFile) {
-    const std::string path = dir_ + "/missing";
+    const std::string path = dir.path("missing");
     const DumpRun r = run({path});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -168,17 +145,17 @@ TEST_F(DumpTest, MissingFile) {
 }
 
 TEST_F(DumpTest, Directory) {
-    const DumpRun r = run({dir_});
+    const DumpRun r = run({dir.path()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "plim-dump: " + dir_ + ": Is a directory\n");
+    EXPECT_EQ(r.err, "plim-dump: " + dir.path() + ": Is a directory\n");
 }
 
 TEST_F(DumpTest, WriteError) {
     if (::access("/dev/full", W_OK) != 0) {
         GTEST_SKIP() << "no /dev/full";
     }
-    const std::string path = write_file("some", std::vector<unsigned char>(300, 'a'));
+    const std::string path = dir.write("some", std::vector<unsigned char>(300, 'a'));
     const DumpRun r = run({path}, "/dev/full");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "plim-dump: cannot write to standard output: No space left on device\n");
@@ -196,7 +173,7 @@ TEST_F(DumpTest, HelpAndVersion) {
 }
 
 TEST_F(DumpTest, Misuse) {
-    const std::string path = write_file("some", {'a'});
+    const std::string path = dir.write("some", {'a'});
     const struct {
         std::vector<std::string> args;
         std::string first_line;

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -26,6 +27,7 @@
 #include "format.h"
 #include "page.h"
 #include "reference.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -41,58 +43,21 @@ Bytes pattern(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-// A temporary directory with the files of one test, removed with everything
-// in it at the end.
-class TempDir {
-  public:
-    explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
-        std::string pattern = base / "plim-listing-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
+// A file of `length` bytes in `dir` that takes no disk but for `pieces`,
+// which are written at their offsets; the rest reads as zeros.
+std::string sparse(const TempDir& dir, const std::string& name, std::int64_t length,
+                   const std::vector<std::pair<std::int64_t, Bytes>>& pieces) {
+    const std::string file = dir.path(name);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(::ftruncate(fd, length), 0) << std::strerror(errno);
+    for (const auto& [offset, bytes] : pieces) {
+        EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), offset),
+                  static_cast<ssize_t>(bytes.size()));
     }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir() {
-        if (!path_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path_, ignored);
-        }
-    }
-
-    bool ok() const { return !path_.empty(); }
-    const std::string& path() const { return path_; }
-    std::string path(const std::string& name) const { return path_ + "/" + name; }
-
-    // Creates or replaces the file `name` with `bytes`.
-    std::string write(const std::string& name, const Bytes& bytes) const {
-        const std::string file = path(name);
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        EXPECT_TRUE(out.good()) << file;
-        return file;
-    }
-
-    // A file of `length` bytes that takes no disk but for `pieces`, which are
-    // written at their offsets; the rest reads as zeros.
-    std::string sparse(const std::string& name, std::int64_t length,
-                       const std::vector<std::pair<std::int64_t, Bytes>>& pieces) const {
-        const std::string file = path(name);
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        EXPECT_GE(fd, 0) << std::strerror(errno);
-        EXPECT_EQ(::ftruncate(fd, length), 0) << std::strerror(errno);
-        for (const auto& [offset, bytes] : pieces) {
-            EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), offset),
-                      static_cast<ssize_t>(bytes.size()));
-        }
-        ::close(fd);
-        return file;
-    }
-
-  private:
-    std::string path_;
-};
+    ::close(fd);
+    return file;
+}
 
 void append(const std::string& file, const Bytes& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::app);
@@ -180,10 +145,8 @@ TEST_F(PageTest, HelloFileListsExactly) {
 
 // The 259-byte file of bytes 0 to 255, 1, 2, 3: where its two pages meet.
 TEST_F(PageTest, TwoPagesJoinExactly) {
-    Bytes bytes = pattern(256, 0);
-    for (int i = 0; i < 256; ++i) {
-        bytes[i] = static_cast<unsigned char>(i);
-    }
+    Bytes bytes(256);
+    std::iota(bytes.begin(), bytes.end(), 0);
     bytes.insert(bytes.end(), {1, 2, 3});
     const std::string file = dir.write("join.bin", bytes);
 
@@ -209,10 +172,8 @@ TEST_F(PageTest, TwoPagesJoinExactly) {
 
 // Listing a file from its first byte to its end, page by page.
 struct PageStep {
-    std::int64_t file_pos;   // after the page
-    std::size_t lines;       // data lines on the page
-    std::size_t last_bytes;  // bytes on its last line
-    const char* numbers;     // the caption after the path
+    std::int64_t file_pos;  // after the page
+    const char* numbers;    // the caption after the path
 };
 
 struct FileCase {
@@ -238,22 +199,6 @@ TEST_P(PageSequence, ListsEveryByteOnceAndThenRefuses) {
         const PageResult result = read_page(file, file_pos);
         const Bytes listed(bytes.begin() + (file_pos - 1), bytes.begin() + (step.file_pos - 1));
         expect_page(result, file, file_pos - 1, listed, step.file_pos, step.numbers);
-
-        // Header, rule, the data lines, the empty line.
-        const std::vector<std::string> lines = reference::lines(result.text);
-        ASSERT_EQ(lines.size(), step.lines + 3);
-        EXPECT_EQ(lines.back(), "");
-        const std::string& last = lines[lines.size() - 2];
-        ASSERT_EQ(last.size(), 80u);
-        // The cells present on the last line, its group mark and its filling.
-        std::size_t cells = 0;
-        for (std::size_t i = 0; i < 16; ++i) {
-            cells += last[8 + 3 * i + (i >= 8 ? 2 : 0) + 1] != ' ' ? 1 : 0;
-        }
-        EXPECT_EQ(last.substr(32, 2), step.last_bytes > 8 ? " -" : "  ");
-        EXPECT_EQ(cells, step.last_bytes);
-        EXPECT_EQ(last.substr(61 + step.last_bytes, 16 - step.last_bytes),
-                  std::string(16 - step.last_bytes, ' '));
         file_pos = result.file_pos;
     }
     EXPECT_EQ(file_pos, static_cast<std::int64_t>(c.length) + 1);
@@ -262,32 +207,31 @@ TEST_P(PageSequence, ListsEveryByteOnceAndThenRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, PageSequence,
-    ::testing::Values(FileCase{"b1", 1, {{2, 1, 1, "  1 / 1 Bytes - PLIM"}}},
-                      FileCase{"b8", 8, {{9, 1, 8, "  8 / 8 Bytes - PLIM"}}},
-                      FileCase{"b9", 9, {{10, 1, 9, "  9 / 9 Bytes - PLIM"}}},
-                      FileCase{"b15", 15, {{16, 1, 15, "  15 / 15 Bytes - PLIM"}}},
-                      FileCase{"b16", 16, {{17, 1, 16, "  16 / 16 Bytes - PLIM"}}},
-                      FileCase{"b17", 17, {{18, 2, 1, "  17 / 17 Bytes - PLIM"}}},
-                      FileCase{"b24", 24, {{25, 2, 8, "  24 / 24 Bytes - PLIM"}}},
-                      FileCase{"b25", 25, {{26, 2, 9, "  25 / 25 Bytes - PLIM"}}},
-                      FileCase{"b255", 255, {{256, 16, 15, "  255 / 255 Bytes - PLIM"}}},
-                      FileCase{"b256", 256, {{257, 16, 16, "  256 / 256 Bytes - PLIM"}}},
-                      FileCase{"b257",
-                               257,
-                               {{257, 16, 16, "  256 / 257 Bytes - PLIM"},
-                                {258, 1, 1, "  257 / 257 Bytes - PLIM"}}},
-                      FileCase{"b600",
-                               600,
-                               {{257, 16, 16, "  256 / 600 Bytes - PLIM"},
-                                {513, 16, 16, "  512 / 600 Bytes - PLIM"},
-                                {601, 6, 8, "  600 / 600 Bytes - PLIM"}}}),
+    ::testing::Values(
+        FileCase{"b1", 1, {{2, "  1 / 1 Bytes - PLIM"}}},
+        FileCase{"b8", 8, {{9, "  8 / 8 Bytes - PLIM"}}},
+        FileCase{"b9", 9, {{10, "  9 / 9 Bytes - PLIM"}}},
+        FileCase{"b15", 15, {{16, "  15 / 15 Bytes - PLIM"}}},
+        FileCase{"b16", 16, {{17, "  16 / 16 Bytes - PLIM"}}},
+        FileCase{"b17", 17, {{18, "  17 / 17 Bytes - PLIM"}}},
+        FileCase{"b24", 24, {{25, "  24 / 24 Bytes - PLIM"}}},
+        FileCase{"b25", 25, {{26, "  25 / 25 Bytes - PLIM"}}},
+        FileCase{"b255", 255, {{256, "  255 / 255 Bytes - PLIM"}}},
+        FileCase{"b256", 256, {{257, "  256 / 256 Bytes - PLIM"}}},
+        FileCase{
+            "b257", 257, {{257, "  256 / 257 Bytes - PLIM"}, {258, "  257 / 257 Bytes - PLIM"}}},
+        FileCase{"b600",
+                 600,
+                 {{257, "  256 / 600 Bytes - PLIM"},
+                  {513, "  512 / 600 Bytes - PLIM"},
+                  {601, "  600 / 600 Bytes - PLIM"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file past 10,000,000 bytes: the page that crosses that offset and the last one.
 TEST_F(PageTest, EightDigitOffsets) {
     const std::int64_t length = 10'000'200;
-    const std::string file = dir.sparse(
-        "ten-million.bin", length,
+    const std::string file = sparse(
+        dir, "ten-million.bin", length,
         {{9'999'872, pattern(40, 1)}, {10'000'000, pattern(20, 2)}, {length - 30, pattern(30, 3)}});
 
     const PageResult first = read_page(file, 9'999'873);
@@ -311,10 +255,10 @@ TEST_F(PageTest, EightDigitOffsets) {
 // A file past 4 GiB: pages across 2^31 and 2^32 and its last page.
 TEST_F(PageTest, FilesPastFourGibibytes) {
     const std::int64_t length = (std::int64_t{1} << 32) + 300;
-    const std::string file = dir.sparse("big.bin", length,
-                                        {{(std::int64_t{1} << 31) - 8, pattern(16, 7)},
-                                         {(std::int64_t{1} << 32) - 8, pattern(16, 8)},
-                                         {length - 44, pattern(44, 9)}});
+    const std::string file = sparse(dir, "big.bin", length,
+                                    {{(std::int64_t{1} << 31) - 8, pattern(16, 7)},
+                                     {(std::int64_t{1} << 32) - 8, pattern(16, 8)},
+                                     {length - 44, pattern(44, 9)}});
     struct Step {
         std::int64_t file_pos;
         std::size_t count;

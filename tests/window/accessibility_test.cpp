@@ -7,13 +7,8 @@
 #include "scripted_services.h"
 #include "window_fixture.h"
 
-using plim::Form1;
-
-class AccessibilityTest : public QObject {
+class AccessibilityTest : public WindowFixture {
     Q_OBJECT
-
-    std::unique_ptr<ScriptedServices> services;
-    std::unique_ptr<Form1> form;
 
     QWidget* control(const QString& name) const {
         const QHash<QString, QWidget*> controls = {
@@ -28,9 +23,6 @@ class AccessibilityTest : public QObject {
     }
 
   private slots:
-    void init() { QVERIFY(open_window(services, form)); }
-    void cleanup() { close_window(services, form); }
-
     void namesAndRoles_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<int>("role");

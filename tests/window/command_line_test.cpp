@@ -1,14 +1,9 @@
 // The command line: --help and --version without a display, misuse, Qt's own
 // options, and a file named byte for byte, one whose name is not UTF-8
 // included, listed as if typed in and displayed.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QTest>
 #include <vector>
 
@@ -17,6 +12,7 @@
 #include "form1.h"
 #include "path_text.h"
 #include "scripted_services.h"
+#include "test_files.h"
 
 using plim::Form1;
 
@@ -90,15 +86,10 @@ class CommandLineTest : public QObject {
     }
 
     void theFileIsListedAsIfTypedAndDisplayed() {
-        QTemporaryDir dir;
+        const TempFolder dir;
         QVERIFY(dir.isValid());
-        const QByteArray path = QFile::encodeName(dir.path()) + "/\xff\xfe-\xe5\x90\x8d.bin";
-        // A name that is not UTF-8 is beyond QTemporaryDir's removal.
-        const auto remove = qScopeGuard([&path] { ::unlink(path.constData()); });
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        QVERIFY(fd >= 0);
-        QCOMPARE(::write(fd, "Hello, world!", 13), 13);
-        ::close(fd);
+        const QByteArray path = dir.file_bytes("\xff\xfe-\xe5\x90\x8d.bin");
+        write_raw(path, "Hello, world!");
 
         const plim::CommandLine line = read({path});
         QVERIFY(line.file);

@@ -1,12 +1,8 @@
 // Open, Display, Next and Exit, through the real buttons, menu and keys.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <new>
@@ -18,8 +14,6 @@
 #include "scripted_services.h"
 #include "test_files.h"
 #include "window_fixture.h"
-
-using plim::Form1;
 
 namespace {
 
@@ -64,13 +58,11 @@ class CommandsTest;
 using Step = std::function<void(CommandsTest&)>;
 Q_DECLARE_METATYPE(Step)
 
-class CommandsTest : public QObject {
+class CommandsTest : public WindowFixture {
     Q_OBJECT
 
   public:
-    std::unique_ptr<ScriptedServices> services;
-    std::unique_ptr<Form1> form;
-    QTemporaryDir dir;
+    TempFolder dir;
     QString hello, big, other, empty, missing;
 
     void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
@@ -96,9 +88,6 @@ class CommandsTest : public QObject {
         write_file(other, counting_bytes(600, 7));
         write_file(empty, QByteArray());
     }
-
-    void init() { QVERIFY(open_window(services, form)); }
-    void cleanup() { close_window(services, form); }
 
     void stateAfterCommand_data() {
         QTest::addColumn<Step>("steps");
@@ -260,14 +249,8 @@ class CommandsTest : public QObject {
 
     // A name that is not UTF-8 lists its own file, shown as it stands.
     void aNameThatIsNotUtf8ListsItsFile() {
-        const QByteArray name = QFile::encodeName(dir.path()) + "/caf\xE9-\x83t.bin";
-        {
-            QFile file;
-            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            QVERIFY(fd >= 0);
-            QVERIFY(file.open(fd, QIODevice::WriteOnly, QFile::AutoCloseHandle));
-            QCOMPARE(file.write(hello_bytes()), 20);
-        }
+        const QByteArray name = dir.file_bytes("caf\xE9-\x83t.bin");
+        write_raw(name, hello_bytes());
         const QString shown = plim::path_text(name);
         form->Text1->setText(shown);
         click(form->cmd_disp);
@@ -277,7 +260,6 @@ class CommandsTest : public QObject {
                  QStringLiteral("File name=") + shown + QStringLiteral("\r\n\r\n") +
                      QString::fromLatin1(listing::read_page(name.toStdString(), 1).text));
         QCOMPARE(form->Caption(), shown + QStringLiteral("  20 / 20 Bytes - PLIM"));
-        ::unlink(name.constData());
     }
 
     // A NUL would end the path early and list another file.

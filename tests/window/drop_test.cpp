@@ -1,12 +1,8 @@
 // Dropping files on the window: a local file anywhere on it is listed, its
 // name's own bytes kept; any other drop keeps the widget's own behaviour.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QWindow>
@@ -15,9 +11,8 @@
 #include "form1.h"
 #include "path_text.h"
 #include "scripted_services.h"
+#include "test_files.h"
 #include "window_fixture.h"
-
-using plim::Form1;
 
 namespace {
 
@@ -27,14 +22,12 @@ enum class Target { listing_view, file_name_field, button, label, menu_bar };
 
 Q_DECLARE_METATYPE(Target)
 
-class DropTest : public QObject {
+class DropTest : public WindowFixture {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TempFolder dir;
     QByteArray first, second;  // the paths of two files, neither name UTF-8
     QByteArray first_url, second_url;
-    std::unique_ptr<ScriptedServices> services;
-    std::unique_ptr<Form1> form;
 
     QWidget* widget(Target target) const {
         switch (target) {
@@ -105,25 +98,13 @@ class DropTest : public QObject {
   private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
-        const QByteArray base = QFile::encodeName(dir.path());
-        first = base + "/first \xff\xe6\x97\xa5.bin";
-        second = base + "/second \xfe.bin";
+        first = dir.file_bytes("first \xff\xe6\x97\xa5.bin");
+        second = dir.file_bytes("second \xfe.bin");
         first_url = "file://" + first.toPercentEncoding("/");
         second_url = "file://" + second.toPercentEncoding("/");
-        for (const QByteArray& path : {first, second}) {
-            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            QVERIFY(fd >= 0);
-            QCOMPARE(::write(fd, "abc", 3), 3);
-            ::close(fd);
-        }
+        write_raw(first, "abc");
+        write_raw(second, "abc");
     }
-    void cleanupTestCase() {
-        // Names that are not UTF-8 are beyond QTemporaryDir's removal.
-        ::unlink(first.constData());
-        ::unlink(second.constData());
-    }
-    void init() { QVERIFY(open_window(services, form)); }
-    void cleanup() { close_window(services, form); }
 
     void aLocalFileIsListedWhereverItIsDropped_data() {
         QTest::addColumn<Target>("target");

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 
-#include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "form1.h"
@@ -16,19 +14,11 @@
 #include "path_text.h"
 #include "scripted_services.h"
 #include "test_files.h"
-
-using plim::Form1;
+#include "window_fixture.h"
 
 extern char** environ;
 
 namespace {
-
-void write_raw(const QByteArray& path, const QByteArray& bytes) {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    QVERIFY(fd >= 0);
-    QCOMPARE(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
-    ::close(fd);
-}
 
 // Runs plim-dump on `path`, given as its own bytes, with its standard
 // output going to `out`. Returns the exit status, or -1.
@@ -52,7 +42,7 @@ int run_dump(const QByteArray& path, const QByteArray& out) {
 
 }  // namespace
 
-class DumpSaveTest : public QObject {
+class DumpSaveTest : public WindowFixture {
     Q_OBJECT
 
   private slots:
@@ -82,26 +72,20 @@ class DumpSaveTest : public QObject {
         if (characters && plim::narrow_codeset() != "UTF-8") {
             QSKIP("the locale's character set is not UTF-8");
         }
-        QTemporaryDir dir;
+        const TempFolder dir;
         QVERIFY(dir.isValid());
-        const QByteArray path = QFile::encodeName(dir.path()) + '/' + name;
-        // A name that is not UTF-8 is beyond QTemporaryDir's removal.
-        const auto remove = qScopeGuard([&path] { ::unlink(path.constData()); });
+        const QByteArray path = dir.file_bytes(name);
         write_raw(path, content);
 
-        ScriptedServices services;
-        Form1 form(services);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.Text1->setText(plim::path_text(path));
-        QTest::mouseClick(form.cmd_disp, Qt::LeftButton);
-        while (form.file_pos <= content.size()) {
-            QTest::mouseClick(form.cmd_next, Qt::LeftButton);
+        form->Text1->setText(plim::path_text(path));
+        QTest::mouseClick(form->cmd_disp, Qt::LeftButton);
+        while (form->file_pos <= content.size()) {
+            QTest::mouseClick(form->cmd_next, Qt::LeftButton);
         }
         const QString saved = dir.filePath(QStringLiteral("saved.PLM"));
-        services.dialog_answers << saved;
-        form.mnu_file_save->trigger();
-        QVERIFY(services.messages.isEmpty());
+        services->dialog_answers << saved;
+        form->mnu_file_save->trigger();
+        QVERIFY(services->messages.isEmpty());
 
         const QByteArray dumped = QFile::encodeName(dir.filePath(QStringLiteral("dumped.PLM")));
         QCOMPARE(run_dump(path, dumped), 0);

@@ -15,10 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
-#include <csignal>
+#include <clocale>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -31,8 +30,6 @@
 #include "scripted_services.h"
 #include "test_files.h"
 #include "window_fixture.h"
-
-using plim::Form1;
 
 namespace {
 
@@ -114,6 +111,32 @@ class AsNobody {
     bool acting_ = false;
 };
 
+// Files may grow to no more than `bytes` while this lasts (RLIMIT_FSIZE).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(qint64 bytes) {
+        if (::getrlimit(RLIMIT_FSIZE, &before_) != 0) {
+            return;
+        }
+        struct rlimit limit = before_;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        if (set_) {
+            ::setrlimit(RLIMIT_FSIZE, &before_);
+        }
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool set() const { return set_; }
+
+  private:
+    struct rlimit before_ {};
+    bool set_ = false;
+};
+
 // A folder that its owner may not write to while this lasts.
 class ReadOnlyFolder {
   public:
@@ -156,13 +179,12 @@ std::pair<QByteArray, std::optional<QString>> narrow(const QString& text, const 
 
 }  // namespace
 
-class SaveTest : public QObject {
+class SaveTest : public WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<ScriptedServices> services;
-    std::unique_ptr<Form1> form;
-    std::unique_ptr<QTemporaryDir> dir;
-    QString listed;  // a 600-byte file, listed in the window
+    std::unique_ptr<TempFolder> dir;
+    QString listed;            // a 600-byte file, listed in the window
+    QByteArray locale_before;  // LC_CTYPE as the environment set it
 
     struct State {
         QString text1, text2, text3, caption;
@@ -199,10 +221,18 @@ class SaveTest : public QObject {
     }
 
   private slots:
-    void initTestCase() { plim::ignore_write_signals(); }
+    void initTestCase() {
+        plim::ignore_write_signals();
+        // What Save writes is compared with the listing in UTF-8: the
+        // locale's character set is UTF-8 here, whatever the environment's is.
+        locale_before = std::setlocale(LC_CTYPE, nullptr);
+        QVERIFY2(std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr, "no C.UTF-8 locale");
+        QCOMPARE(plim::narrow_codeset(), QByteArray("UTF-8"));
+    }
+    void cleanupTestCase() { std::setlocale(LC_CTYPE, locale_before.constData()); }
 
     void init() {
-        dir = std::make_unique<QTemporaryDir>();
+        dir = std::make_unique<TempFolder>();
         QVERIFY(dir->isValid());
         listed = dir->filePath(QStringLiteral("data.bin"));
         QByteArray bytes(600, '\0');
@@ -210,10 +240,10 @@ class SaveTest : public QObject {
             bytes[i] = static_cast<char>(i * 7);
         }
         write_file(listed, bytes);
-        QVERIFY(open_window(services, form));
+        WindowFixture::init();
     }
     void cleanup() {
-        close_window(services, form);
+        WindowFixture::cleanup();
         dir.reset();
     }
 
@@ -239,6 +269,7 @@ class SaveTest : public QObject {
         // A file whose name is the 17 characters C:\TEMP\HELLO.BIN, in the
         // current folder.
         const QString previous = QDir::currentPath();
+        const auto back = qScopeGuard([&previous] { QDir::setCurrent(previous); });
         QVERIFY(QDir::setCurrent(dir->path()));
         const QString name = QStringLiteral("C:\\TEMP\\HELLO.BIN");
         write_file(name, hello_bytes());
@@ -247,7 +278,6 @@ class SaveTest : public QObject {
         const QString target = dir->filePath(QStringLiteral("hello.txt"));
         services->dialog_answers << target;
         save();
-        QDir::setCurrent(previous);
         const QByteArray saved = read_file(target);
         QCOMPARE(saved.size(), 361);
         QCOMPARE(saved.right(8), QByteArray("| \r\n\r\n\r\n"));
@@ -273,12 +303,12 @@ class SaveTest : public QObject {
         QCOMPARE(request.default_extension, QStringLiteral("PLM"));
     }
 
-    void replacingAskesFirst_data() {
+    void replacingAsksFirst_data() {
         QTest::addColumn<int>("answer");
         QTest::newRow("no") << plim::mb::no;
         QTest::newRow("yes") << plim::mb::yes;
     }
-    void replacingAskesFirst() {
+    void replacingAsksFirst() {
         QFETCH(int, answer);
         list(listed);
         const QString target = dir->filePath(QStringLiteral("old.txt"));
@@ -405,15 +435,11 @@ class SaveTest : public QObject {
         services->message_answers.push_back(plim::mb::yes);
         // Files may grow to no more than 1000 bytes while saving: the new
         // content, about 4 KB, cannot be written.
-        struct rlimit saved {};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        struct rlimit small = saved;
-        small.rlim_cur = 1000;
-        const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        save();
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous_handler);
+        {
+            const FileSizeLimit limit(1000);
+            QVERIFY(limit.set());
+            save();
+        }
         QCOMPARE(services->messages.size(), 2);
         QCOMPARE(failure_lines().value(2), reason(EFBIG));
         QCOMPARE(read_file(target), old);
@@ -509,13 +535,8 @@ class SaveTest : public QObject {
 
     // The file-name line holds the listed path's own bytes, UTF-8 or not.
     void theFileNameLineKeepsThePathsOwnBytes() {
-        const QByteArray path = QFile::encodeName(dir->path()) + "/\xFF\xFE-\x93\xFA-名.bin";
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        QVERIFY(fd >= 0);
-        // Qt cannot name such a file to remove it with the folder.
-        const auto remove = qScopeGuard([&] { ::unlink(path.constData()); });
-        QCOMPARE(::write(fd, "0123456789", 10), 10);
-        ::close(fd);
+        const QByteArray path = dir->file_bytes("\xFF\xFE-\x93\xFA-名.bin");
+        write_raw(path, "0123456789");
         form->Text1->setText(plim::path_text(path));
         QTest::mouseClick(form->cmd_disp, Qt::LeftButton);
         QCOMPARE(form->file_pos, 11);
@@ -674,15 +695,14 @@ class SaveTest : public QObject {
         const ReadOnlyFolder read_only(dir->filePath(QStringLiteral("folder")));
         services->dialog_answers << target;
         services->message_answers.push_back(plim::mb::yes);
-        struct rlimit saved {};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        struct rlimit limit = saved;
-        if (size_limit > 0) {
-            limit.rlim_cur = static_cast<rlim_t>(size_limit);
+        {
+            std::optional<FileSizeLimit> limit;
+            if (size_limit > 0) {
+                limit.emplace(size_limit);
+                QVERIFY(limit->set());
+            }
+            save();
         }
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        save();
-        setrlimit(RLIMIT_FSIZE, &saved);
         QCOMPARE(failure_lines().value(2), failure);
         QCOMPARE(read_file(target), failure.isNull() ? expected_content() : old);
         QCOMPARE(inode_of(target), inode);

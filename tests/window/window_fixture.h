@@ -1,25 +1,36 @@
 // Each test's own window, on scripted services.
 #pragma once
 
+#include <QObject>
 #include <QTest>
 #include <memory>
 
 #include "form1.h"
 #include "scripted_services.h"
 
-// Makes new services and a new window on them, and shows it. False when the
-// window did not come up.
-inline bool open_window(std::unique_ptr<ScriptedServices>& services,
-                        std::unique_ptr<plim::Form1>& form) {
-    services = std::make_unique<ScriptedServices>();
-    form = std::make_unique<plim::Form1>(*services);
-    form->show();
-    return QTest::qWaitForWindowExposed(form.get());
-}
+// The base of a test class whose every test gets a new window on new
+// services. QtTest finds init() and cleanup() here through the test
+// object's meta-object; a test class that has more to do around each test
+// declares its own and calls these.
+class WindowFixture : public QObject {
+    Q_OBJECT
 
-// Closes the window, then drops its services.
-inline void close_window(std::unique_ptr<ScriptedServices>& services,
-                         std::unique_ptr<plim::Form1>& form) {
-    form.reset();
-    services.reset();
-}
+  protected:
+    std::unique_ptr<ScriptedServices> services;
+    std::unique_ptr<plim::Form1> form;
+
+  protected slots:
+    // Makes the services and the window on them, and shows it.
+    void init() {
+        services = std::make_unique<ScriptedServices>();
+        form = std::make_unique<plim::Form1>(*services);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    // Closes the window, then drops its services.
+    void cleanup() {
+        form.reset();
+        services.reset();
+    }
+};

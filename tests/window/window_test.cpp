@@ -1,5 +1,6 @@
 // The window as it opens, its layout on resizing, the tab order, and the
 // text boxes' handling of line ends.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QMenuBar>
@@ -7,6 +8,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTextDocument>
+#include <QWindow>
 #include <functional>
 
 #include "form1.h"
@@ -14,17 +16,13 @@
 #include "scripted_services.h"
 #include "window_fixture.h"
 
-using plim::Form1;
 using Edit = std::function<void(plim::ListingBox*)>;
 Q_DECLARE_METATYPE(Edit)
 
-class WindowTest : public QObject {
+class WindowTest : public WindowFixture {
     Q_OBJECT
 
   private slots:
-    void init() { QVERIFY(open_window(services, form)); }
-    void cleanup() { close_window(services, form); }
-
     void opensAsDesigned() {
         QCOMPARE(form->logicalDpiX(), 96);
         QCOMPARE(form->Caption(), QStringLiteral("Plim"));
@@ -107,42 +105,54 @@ class WindowTest : public QObject {
     }
 
     void layoutRules_data() {
+        QTest::addColumn<double>("scaleWidth");
         QTest::addColumn<double>("scaleHeight");
-        QTest::addColumn<double>("expectedHeight");
-        // The listing view keeps its height of 3000 unless the client area
-        // leaves it more than one twip.
-        QTest::newRow("one twip") << 481.0 << 3000.0;
-        QTest::newRow("two twips") << 482.0 << 2.0;
-        QTest::newRow("none") << 0.0 << 3000.0;
-        QTest::newRow("design") << 6570.0 << 6090.0;
+        QTest::addColumn<double>("formWidth");
+        QTest::addColumn<double>("margin");  // Text2's Left
+        QTest::addColumn<double>("label1Left");
+        QTest::addColumn<double>("text2Width");
+        QTest::addColumn<double>("text1Left");
+        QTest::addColumn<double>("text1Width");
+        QTest::addColumn<double>("text2Height");
+        // Label1 is 960 wide, Text2 stands at 480 and is 3000 high. The
+        // listing view keeps its height unless the client area leaves it
+        // more than one twip; the field reaches to the outer width.
+        QTest::newRow("design") << 10170.0 << 6570.0 << 10290.0 << 0.0 << 0.0 << 10170.0 << 960.0
+                                << 9330.0 << 6090.0;
+        QTest::newRow("one twip") << 10170.0 << 481.0 << 10290.0 << 0.0 << 0.0 << 10170.0 << 960.0
+                                  << 9330.0 << 3000.0;
+        QTest::newRow("two twips")
+            << 10170.0 << 482.0 << 10290.0 << 0.0 << 0.0 << 10170.0 << 960.0 << 9330.0 << 2.0;
+        QTest::newRow("none") << 10170.0 << 0.0 << 10290.0 << 0.0 << 0.0 << 10170.0 << 960.0
+                              << 9330.0 << 3000.0;
+        // A window narrower than the label gives the field no width at all.
+        QTest::newRow("narrower than the label")
+            << 600.0 << 3000.0 << 600.0 << 0.0 << 0.0 << 600.0 << 960.0 << 0.0 << 2520.0;
+        QTest::newRow("with a margin") << 10170.0 << 6570.0 << 10290.0 << 60.0 << 120.0 << 10050.0
+                                       << 1080.0 << 9150.0 << 6090.0;
     }
     void layoutRules() {
+        QFETCH(double, scaleWidth);
         QFETCH(double, scaleHeight);
-        QFETCH(double, expectedHeight);
-        const plim::Layout out = plim::layout_rules({.scale_width = 10170,
+        QFETCH(double, formWidth);
+        QFETCH(double, margin);
+        QFETCH(double, label1Left);
+        QFETCH(double, text2Width);
+        QFETCH(double, text1Left);
+        QFETCH(double, text1Width);
+        QFETCH(double, text2Height);
+        const plim::Layout out = plim::layout_rules({.scale_width = scaleWidth,
                                                      .scale_height = scaleHeight,
-                                                     .form_width = 10290,
-                                                     .text2_left = 0,
+                                                     .form_width = formWidth,
+                                                     .text2_left = margin,
                                                      .text2_top = 480,
                                                      .text2_height = 3000,
                                                      .label1_width = 960});
-        QCOMPARE(out.text2_height, expectedHeight);
-        QCOMPARE(out.label1_left, 0.0);
-        QCOMPARE(out.text2_width, 10170.0);
-        QCOMPARE(out.text1_left, 960.0);
-        QCOMPARE(out.text1_width, 10290.0 - 960);
-    }
-
-    void narrowWindowGivesTheFieldNoWidth() {
-        const plim::Layout out = plim::layout_rules({.scale_width = 600,
-                                                     .scale_height = 3000,
-                                                     .form_width = 600,
-                                                     .text2_left = 0,
-                                                     .text2_top = 480,
-                                                     .text2_height = 3000,
-                                                     .label1_width = 960});
-        QCOMPARE(out.text1_width, 0.0);
-        QCOMPARE(out.text2_width, 600.0);
+        QCOMPARE(out.label1_left, label1Left);
+        QCOMPARE(out.text2_width, text2Width);
+        QCOMPARE(out.text1_left, text1Left);
+        QCOMPARE(out.text1_width, text1Width);
+        QCOMPARE(out.text2_height, text2Height);
     }
 
     void resizing_data() {
@@ -395,14 +405,27 @@ class WindowTest : public QObject {
         QTRY_VERIFY(old.isNull());
     }
 
-    void captionShowsBracketsAsTheyStand() {
-        form->setCaption(QStringLiteral("/tmp/[*]x  1 / 1 Bytes - PLIM"));
-        QCOMPARE(form->Caption(), QStringLiteral("/tmp/[*]x  1 / 1 Bytes - PLIM"));
+    // A path may hold "[*]", which Qt takes for the place of the modified
+    // mark: the title bar, and assistive technology, show the caption as it
+    // stands, modified or not.
+    void captionShowsBracketsAsTheyStand_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("one") << QStringLiteral("/tmp/[*]x  1 / 1 Bytes - PLIM");
+        QTest::newRow("two together") << QStringLiteral("/tmp/[*][*]x  1 / 1 Bytes - PLIM");
+        QTest::newRow("three together") << QStringLiteral("[*][*][*]");
+        QTest::newRow("apart") << QStringLiteral("/a[*]b/[*]c  1 / 1 Bytes - PLIM");
     }
-
-  private:
-    std::unique_ptr<ScriptedServices> services;
-    std::unique_ptr<Form1> form;
+    void captionShowsBracketsAsTheyStand() {
+        QFETCH(QString, caption);
+        form->setCaption(caption);
+        QCOMPARE(form->Caption(), caption);
+        for (const bool modified : {false, true}) {
+            form->setWindowModified(modified);
+            QCOMPARE(form->windowHandle()->title(), caption);
+            QCOMPARE(QAccessible::queryAccessibleInterface(form.get())->text(QAccessible::Name),
+                     caption);
+        }
+    }
 };
 
 QTEST_MAIN(WindowTest)
