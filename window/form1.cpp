@@ -80,15 +80,13 @@ Form1::Form1(Services& services, QWidget* parent)
     setTabOrder(Command3, cmd_next);
     Text1->setFocus();
 
-    // The Open command ends without a word whatever fails, so it runs quiet.
-    const auto on_click = [this](auto* control, auto signal, void (Form1::*handler)(),
-                                 bool quiet = false) {
-        connect(control, signal, this, [this, handler, quiet] { guarded(handler, quiet); });
+    const auto on_click = [this](auto* control, auto signal, void (Form1::*handler)()) {
+        connect(control, signal, this, [this, handler] { guarded(handler); });
     };
-    on_click(mnu_file_open, &QAction::triggered, &Form1::mnu_file_open_Click, true);
+    on_click(mnu_file_open, &QAction::triggered, &Form1::mnu_file_open_Click);
     on_click(mnu_file_save, &QAction::triggered, &Form1::mnu_file_save_Click);
     on_click(mnu_file_exit, &QAction::triggered, &Form1::mnu_file_exit_Click);
-    on_click(Command2, &QPushButton::clicked, &Form1::Command2_Click, true);
+    on_click(Command2, &QPushButton::clicked, &Form1::Command2_Click);
     on_click(cmd_disp, &QPushButton::clicked, &Form1::cmd_disp_Click);
     on_click(cmd_next, &QPushButton::clicked, &Form1::cmd_next_Click);
     on_click(Command3, &QPushButton::clicked, &Form1::Command3_Click);
@@ -165,12 +163,15 @@ void Form1::report_failure(const PageFailure& failure) {
 
 void Form1::mnu_file_open_Click() {
     // Whatever fails here, a cancelled dialog included, ends the command
-    // without a word.
-    if (!CommonDialog1.ShowOpen()) {
-        return;
+    // without a word, however the command was started.
+    try {
+        if (!CommonDialog1.ShowOpen()) {
+            return;
+        }
+        Text1->setText(CommonDialog1.FileName());
+        (void)display();
+    } catch (...) {
     }
-    Text1->setText(CommonDialog1.FileName());
-    (void)display();
 }
 
 void Form1::Command2_Click() {
@@ -239,19 +240,14 @@ void Form1::Command3_Click() {
     mnu_file_exit_Click();
 }
 
-void Form1::guarded(void (Form1::*handler)(), bool quiet) {
+void Form1::guarded(void (Form1::*handler)()) {
     try {
         (this->*handler)();
     } catch (const std::exception& error) {
-        if (!quiet) {
-            services_.MsgBox(this, from_narrow(error.what()), mb::ok_only | mb::critical,
-                             app_title);
-        }
+        services_.MsgBox(this, from_narrow(error.what()), mb::ok_only | mb::critical, app_title);
     } catch (...) {
-        if (!quiet) {
-            services_.MsgBox(this, QStringLiteral("予期しないエラーが発生しました。"),
-                             mb::ok_only | mb::critical, app_title);
-        }
+        services_.MsgBox(this, QStringLiteral("予期しないエラーが発生しました。"),
+                         mb::ok_only | mb::critical, app_title);
     }
 }
 

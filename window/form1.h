@@ -38,7 +38,7 @@ class Form1 : public Form {
     // The 1-based position in the file of the next byte to list.
     std::int64_t file_pos = 0;
 
-    // Click handlers.
+    // Click handlers. The Open command ends without a word whatever fails.
     void mnu_file_open_Click();
     void Command2_Click();
     void cmd_disp_Click();
@@ -63,9 +63,9 @@ class Form1 : public Form {
     // Starts the listing afresh with its first page.
     std::optional<PageFailure> display();
     void report_failure(const PageFailure& failure);
-    // Runs a handler from the event loop, where nothing may escape; a
-    // quiet one (the Open command) ends without a word whatever fails.
-    void guarded(void (Form1::*handler)(), bool quiet);
+    // Runs a handler from the event loop, where nothing may escape: what
+    // fails is shown in a message box.
+    void guarded(void (Form1::*handler)());
 
     Services& services_;
 };
