@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QFont>
+#include <QMenu>
 #include <QMenuBar>
 #include <exception>
 #include <new>
@@ -54,6 +56,10 @@ Form1::Form1(Services& services, QWidget* parent)
       Text1(new TextBox(client())),
       Label1(new Label(QStringLiteral("ファイル名"), client())),
       CommonDialog1(services, this),
+      mnu_file(menuBar()->addMenu(QStringLiteral("ファイル(&F)"))),
+      mnu_file_open(mnu_file->addAction(QStringLiteral("開く(&O)"))),
+      mnu_file_save(mnu_file->addAction(QStringLiteral("保存(&S)"))),
+      mnu_file_exit(mnu_file->addAction(QStringLiteral("終了(&X)"))),
       services_(services) {
     setCaption(app_title);
 
@@ -66,11 +72,6 @@ Form1::Form1(Services& services, QWidget* parent)
     Text1->Move(720, 2280, 4455, 270);
     Label1->setLeft(480);
     Label1->setTop(1440);
-
-    mnu_file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    mnu_file_open = mnu_file->addAction(QStringLiteral("開く(&O)"));
-    mnu_file_save = mnu_file->addAction(QStringLiteral("保存(&S)"));
-    mnu_file_exit = mnu_file->addAction(QStringLiteral("終了(&X)"));
 
     // Tab order: the field, the listing, then the buttons.
     setTabOrder(Text1, Text2);
@@ -91,7 +92,6 @@ Form1::Form1(Services& services, QWidget* parent)
     on_click(cmd_next, &QPushButton::clicked, &Form1::cmd_next_Click);
     on_click(Command3, &QPushButton::clicked, &Form1::Command3_Click);
 
-    client()->on_resize = [this] { Form_Resize(); };
     placeClientArea(2820, 3135, 10170, 6570);
 
     accept_file_drops(*this);

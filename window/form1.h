@@ -2,14 +2,15 @@
 // listing view, and the commands behind them.
 #pragma once
 
-#include <QAction>
-#include <QMenu>
 #include <QString>
 #include <cstdint>
 #include <optional>
 
 #include "common_dialog.h"
 #include "controls.h"
+
+class QAction;
+class QMenu;
 
 namespace plim {
 
@@ -19,21 +20,23 @@ class Form1 : public Form {
   public:
     explicit Form1(Services& services, QWidget* parent = nullptr);
 
-    // The controls, in the order the window creates them.
-    PageBuffer* Text3;  // the page being built
-    CommandButton* cmd_next;
-    CommandButton* Command3;
-    CommandButton* Command2;
-    CommandButton* cmd_disp;
-    ListingBox* Text2;  // the listing
-    TextBox* Text1;     // the path of the file to list
-    Label* Label1;
+    // The controls, in the order the window creates them. Each stays for
+    // the window's life; only the listing view may be replaced by a view
+    // of another kind (tests put in one that runs out of memory).
+    PageBuffer* const Text3;  // the page being built
+    CommandButton* const cmd_next;
+    CommandButton* const Command3;
+    CommandButton* const Command2;
+    CommandButton* const cmd_disp;
+    ListingBox* Text2;     // the listing
+    TextBox* const Text1;  // the path of the file to list
+    Label* const Label1;
     CommonDialog CommonDialog1;
 
-    QMenu* mnu_file;
-    QAction* mnu_file_open;
-    QAction* mnu_file_save;
-    QAction* mnu_file_exit;
+    QMenu* const mnu_file;
+    QAction* const mnu_file_open;
+    QAction* const mnu_file_save;
+    QAction* const mnu_file_exit;
 
     // The 1-based position in the file of the next byte to list.
     std::int64_t file_pos = 0;
