@@ -62,9 +62,9 @@ class Form1 : public Form {
     // Appends the next page of the file named in Text1 to the listing, or
     // beeps when there is nothing to list. When the page cannot be read or
     // shown, nothing has changed and the failure is returned.
-    std::optional<PageFailure> disp_page();
+    [[nodiscard]] std::optional<PageFailure> disp_page();
     // Starts the listing afresh with its first page.
-    std::optional<PageFailure> display();
+    [[nodiscard]] std::optional<PageFailure> display();
     void report_failure(const PageFailure& failure);
     // Runs a handler from the event loop, where nothing may escape: what
     // fails is shown in a message box.
