@@ -62,7 +62,14 @@ Form1::Form1(Services& services, QWidget* parent)
       mnu_file_exit(mnu_file->addAction(QStringLiteral("終了(&X)"))),
       services_(services) {
     setCaption(app_title);
+    place_controls();
+    bind_commands();
+    placeClientArea(2820, 3135, 10170, 6570);
+    accept_file_drops(*this);
+    describe_controls(*this);
+}
 
+void Form1::place_controls() {
     cmd_next->Move(2280, 0, 1005, 375);
     Command3->Move(3360, 0, 975, 375);
     Command2->Move(120, 0, 975, 375);
@@ -80,7 +87,9 @@ Form1::Form1(Services& services, QWidget* parent)
     setTabOrder(Command2, Command3);
     setTabOrder(Command3, cmd_next);
     Text1->setFocus();
+}
 
+void Form1::bind_commands() {
     const auto on_click = [this](auto* control, auto signal, void (Form1::*handler)()) {
         connect(control, signal, this, [this, handler] { guarded(handler); });
     };
@@ -91,11 +100,6 @@ Form1::Form1(Services& services, QWidget* parent)
     on_click(cmd_disp, &QPushButton::clicked, &Form1::cmd_disp_Click);
     on_click(cmd_next, &QPushButton::clicked, &Form1::cmd_next_Click);
     on_click(Command3, &QPushButton::clicked, &Form1::Command3_Click);
-
-    placeClientArea(2820, 3135, 10170, 6570);
-
-    accept_file_drops(*this);
-    describe_controls(*this);
 }
 
 void Form1::Form_Resize() {

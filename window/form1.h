@@ -54,6 +54,11 @@ class Form1 : public Form {
     void Form_Resize() override;
 
   private:
+    // The controls' places and sizes, the listing's font and the tab order.
+    void place_controls();
+    // Connects each button and menu item to its command.
+    void bind_commands();
+
     // Why a page could not be listed: what failed, and the reason.
     struct PageFailure {
         QString what;
