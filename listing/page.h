@@ -30,6 +30,6 @@ struct PageResult {
 // only that: there is nothing to undo. The position after a page must be a
 // 64-bit count, so the last byte of a file of 2^63 - 1 bytes cannot be
 // listed: asking for it fails (EOVERFLOW).
-PageResult read_page(const std::string& path, std::int64_t file_pos);
+[[nodiscard]] PageResult read_page(const std::string& path, std::int64_t file_pos);
 
 }  // namespace listing

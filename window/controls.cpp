@@ -402,6 +402,7 @@ void ClientArea::resizeEvent(QResizeEvent* event) {
 
 Form::Form(QWidget* parent) : QMainWindow(parent), client_(new ClientArea(this)) {
     setCentralWidget(client_);
+    client_->on_resize = [this] { Form_Resize(); };
 }
 
 // A title may hold "[*]", which Qt would take for the modified mark;

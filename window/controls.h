@@ -167,7 +167,8 @@ class Form : public QMainWindow {
     ClientArea* client() const { return client_; }
 
   protected:
-    // Runs when the window is first shown and after every change of its size.
+    // Runs when the window is first shown and after every change of its
+    // size: the form calls it on every resize of its client area.
     virtual void Form_Resize() {}
 
   private:

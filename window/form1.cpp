@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QFont>
+#include <QMenu>
 #include <QMenuBar>
 #include <exception>
 #include <new>
@@ -54,9 +56,20 @@ Form1::Form1(Services& services, QWidget* parent)
       Text1(new TextBox(client())),
       Label1(new Label(QStringLiteral("ファイル名"), client())),
       CommonDialog1(services, this),
+      mnu_file(menuBar()->addMenu(QStringLiteral("ファイル(&F)"))),
+      mnu_file_open(mnu_file->addAction(QStringLiteral("開く(&O)"))),
+      mnu_file_save(mnu_file->addAction(QStringLiteral("保存(&S)"))),
+      mnu_file_exit(mnu_file->addAction(QStringLiteral("終了(&X)"))),
       services_(services) {
     setCaption(app_title);
+    place_controls();
+    bind_commands();
+    placeClientArea(2820, 3135, 10170, 6570);
+    accept_file_drops(*this);
+    describe_controls(*this);
+}
 
+void Form1::place_controls() {
     cmd_next->Move(2280, 0, 1005, 375);
     Command3->Move(3360, 0, 975, 375);
     Command2->Move(120, 0, 975, 375);
@@ -67,11 +80,6 @@ Form1::Form1(Services& services, QWidget* parent)
     Label1->setLeft(480);
     Label1->setTop(1440);
 
-    mnu_file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    mnu_file_open = mnu_file->addAction(QStringLiteral("開く(&O)"));
-    mnu_file_save = mnu_file->addAction(QStringLiteral("保存(&S)"));
-    mnu_file_exit = mnu_file->addAction(QStringLiteral("終了(&X)"));
-
     // Tab order: the field, the listing, then the buttons.
     setTabOrder(Text1, Text2);
     setTabOrder(Text2, cmd_disp);
@@ -79,25 +87,19 @@ Form1::Form1(Services& services, QWidget* parent)
     setTabOrder(Command2, Command3);
     setTabOrder(Command3, cmd_next);
     Text1->setFocus();
+}
 
-    // The Open command ends without a word whatever fails, so it runs quiet.
-    const auto on_click = [this](auto* control, auto signal, void (Form1::*handler)(),
-                                 bool quiet = false) {
-        connect(control, signal, this, [this, handler, quiet] { guarded(handler, quiet); });
+void Form1::bind_commands() {
+    const auto on_click = [this](auto* control, auto signal, void (Form1::*handler)()) {
+        connect(control, signal, this, [this, handler] { guarded(handler); });
     };
-    on_click(mnu_file_open, &QAction::triggered, &Form1::mnu_file_open_Click, true);
+    on_click(mnu_file_open, &QAction::triggered, &Form1::mnu_file_open_Click);
     on_click(mnu_file_save, &QAction::triggered, &Form1::mnu_file_save_Click);
     on_click(mnu_file_exit, &QAction::triggered, &Form1::mnu_file_exit_Click);
-    on_click(Command2, &QPushButton::clicked, &Form1::Command2_Click, true);
+    on_click(Command2, &QPushButton::clicked, &Form1::Command2_Click);
     on_click(cmd_disp, &QPushButton::clicked, &Form1::cmd_disp_Click);
     on_click(cmd_next, &QPushButton::clicked, &Form1::cmd_next_Click);
     on_click(Command3, &QPushButton::clicked, &Form1::Command3_Click);
-
-    client()->on_resize = [this] { Form_Resize(); };
-    placeClientArea(2820, 3135, 10170, 6570);
-
-    accept_file_drops(*this);
-    describe_controls(*this);
 }
 
 void Form1::Form_Resize() {
@@ -165,12 +167,15 @@ void Form1::report_failure(const PageFailure& failure) {
 
 void Form1::mnu_file_open_Click() {
     // Whatever fails here, a cancelled dialog included, ends the command
-    // without a word.
-    if (!CommonDialog1.ShowOpen()) {
-        return;
+    // without a word, however the command was started.
+    try {
+        if (!CommonDialog1.ShowOpen()) {
+            return;
+        }
+        Text1->setText(CommonDialog1.FileName());
+        (void)display();
+    } catch (...) {
     }
-    Text1->setText(CommonDialog1.FileName());
-    (void)display();
 }
 
 void Form1::Command2_Click() {
@@ -239,19 +244,14 @@ void Form1::Command3_Click() {
     mnu_file_exit_Click();
 }
 
-void Form1::guarded(void (Form1::*handler)(), bool quiet) {
+void Form1::guarded(void (Form1::*handler)()) {
     try {
         (this->*handler)();
     } catch (const std::exception& error) {
-        if (!quiet) {
-            services_.MsgBox(this, from_narrow(error.what()), mb::ok_only | mb::critical,
-                             app_title);
-        }
+        services_.MsgBox(this, from_narrow(error.what()), mb::ok_only | mb::critical, app_title);
     } catch (...) {
-        if (!quiet) {
-            services_.MsgBox(this, QStringLiteral("予期しないエラーが発生しました。"),
-                             mb::ok_only | mb::critical, app_title);
-        }
+        services_.MsgBox(this, QStringLiteral("予期しないエラーが発生しました。"),
+                         mb::ok_only | mb::critical, app_title);
     }
 }
 

@@ -2,14 +2,15 @@
 // listing view, and the commands behind them.
 #pragma once
 
-#include <QAction>
-#include <QMenu>
 #include <QString>
 #include <cstdint>
 #include <optional>
 
 #include "common_dialog.h"
 #include "controls.h"
+
+class QAction;
+class QMenu;
 
 namespace plim {
 
@@ -19,26 +20,28 @@ class Form1 : public Form {
   public:
     explicit Form1(Services& services, QWidget* parent = nullptr);
 
-    // The controls, in the order the window creates them.
-    PageBuffer* Text3;  // the page being built
-    CommandButton* cmd_next;
-    CommandButton* Command3;
-    CommandButton* Command2;
-    CommandButton* cmd_disp;
-    ListingBox* Text2;  // the listing
-    TextBox* Text1;     // the path of the file to list
-    Label* Label1;
+    // The controls, in the order the window creates them. Each stays for
+    // the window's life; only the listing view may be replaced by a view
+    // of another kind (tests put in one that runs out of memory).
+    PageBuffer* const Text3;  // the page being built
+    CommandButton* const cmd_next;
+    CommandButton* const Command3;
+    CommandButton* const Command2;
+    CommandButton* const cmd_disp;
+    ListingBox* Text2;     // the listing
+    TextBox* const Text1;  // the path of the file to list
+    Label* const Label1;
     CommonDialog CommonDialog1;
 
-    QMenu* mnu_file;
-    QAction* mnu_file_open;
-    QAction* mnu_file_save;
-    QAction* mnu_file_exit;
+    QMenu* const mnu_file;
+    QAction* const mnu_file_open;
+    QAction* const mnu_file_save;
+    QAction* const mnu_file_exit;
 
     // The 1-based position in the file of the next byte to list.
     std::int64_t file_pos = 0;
 
-    // Click handlers.
+    // Click handlers. The Open command ends without a word whatever fails.
     void mnu_file_open_Click();
     void Command2_Click();
     void cmd_disp_Click();
@@ -51,6 +54,11 @@ class Form1 : public Form {
     void Form_Resize() override;
 
   private:
+    // The controls' places and sizes, the listing's font and the tab order.
+    void place_controls();
+    // Connects each button and menu item to its command.
+    void bind_commands();
+
     // Why a page could not be listed: what failed, and the reason.
     struct PageFailure {
         QString what;
@@ -59,13 +67,13 @@ class Form1 : public Form {
     // Appends the next page of the file named in Text1 to the listing, or
     // beeps when there is nothing to list. When the page cannot be read or
     // shown, nothing has changed and the failure is returned.
-    std::optional<PageFailure> disp_page();
+    [[nodiscard]] std::optional<PageFailure> disp_page();
     // Starts the listing afresh with its first page.
-    std::optional<PageFailure> display();
+    [[nodiscard]] std::optional<PageFailure> display();
     void report_failure(const PageFailure& failure);
-    // Runs a handler from the event loop, where nothing may escape; a
-    // quiet one (the Open command) ends without a word whatever fails.
-    void guarded(void (Form1::*handler)(), bool quiet);
+    // Runs a handler from the event loop, where nothing may escape: what
+    // fails is shown in a message box.
+    void guarded(void (Form1::*handler)());
 
     Services& services_;
 };

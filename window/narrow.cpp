@@ -46,6 +46,46 @@ QString system_reason(int error) {
     return from_narrow(std::strerror(error));
 }
 
+// Converts what is left from `in` on with `cd`, growing `out` as it goes.
+// Returns 0 once all of it is converted, or the reason (errno) why iconv
+// stopped, with `in` at the code unit where it stopped.
+int convert(iconv_t cd, char*& in, size_t& in_left, QByteArray& out) {
+    while (in_left > 0) {
+        // Two bytes a code unit are enough for most sets; iconv says when not.
+        const qsizetype done = out.size();
+        out.resize(done + static_cast<qsizetype>(in_left) + 16);
+        char* dst = out.data() + done;
+        size_t out_left = in_left + 16;
+        const size_t rc = iconv(cd, &in, &in_left, &dst, &out_left);
+        const int error = errno;
+        out.resize(dst - out.data());
+        if (rc != static_cast<size_t>(-1)) {
+            return 0;
+        }
+        if (error != E2BIG) {
+            return error;
+        }
+    }
+    return 0;
+}
+
+// Writes the character at `in` that iconv could not convert as one byte:
+// the path's byte that a lone surrogate U+DC80 to U+DCFF stands for, "?"
+// for any other; and steps past it.
+void put_unconverted(char*& in, size_t& in_left, QByteArray& out) {
+    char16_t c;
+    std::memcpy(&c, in, sizeof c);
+    size_t skip = sizeof c;
+    if (QChar::isHighSurrogate(c) && in_left >= 2 * sizeof c) {
+        char16_t next;
+        std::memcpy(&next, in + sizeof c, sizeof next);
+        skip += QChar::isLowSurrogate(next) ? sizeof next : 0;
+    }
+    out.append(is_escaped_byte(c) ? static_cast<char>(c - 0xDC00) : '?');
+    in += skip;
+    in_left -= skip;
+}
+
 }  // namespace
 
 QByteArray narrow_codeset() {
@@ -73,8 +113,8 @@ std::optional<QString> NarrowEncoder::append(QStringView text, QByteArray& out) 
     if (failure_ || text.isEmpty()) {
         return failure_;
     }
-    const qsizetype start = out.size();
     if (!iconv_) {
+        const qsizetype start = out.size();
         out.resize(start + 3 * text.size());
         // A lone surrogate that stands for no byte is a character UTF-8 has
         // no code for.
@@ -82,24 +122,9 @@ std::optional<QString> NarrowEncoder::append(QStringView text, QByteArray& out) 
         out.resize(end - out.data());
         return std::nullopt;
     }
-    iconv_t cd = iconv_->get();
     char* in = const_cast<char*>(reinterpret_cast<const char*>(text.utf16()));
     size_t in_left = static_cast<size_t>(text.size()) * sizeof(char16_t);
-    while (in_left > 0) {
-        // Two bytes a code unit are enough for most sets; iconv says when not.
-        const qsizetype done = out.size();
-        out.resize(done + static_cast<qsizetype>(in_left) + 16);
-        char* dst = out.data() + done;
-        size_t out_left = in_left + 16;
-        const size_t rc = iconv(cd, &in, &in_left, &dst, &out_left);
-        const int error = errno;
-        out.resize(dst - out.data());
-        if (rc != static_cast<size_t>(-1)) {
-            break;
-        }
-        if (error == E2BIG) {
-            continue;
-        }
+    while (const int error = convert(iconv_->get(), in, in_left, out)) {
         if (error != EILSEQ && error != EINVAL) {
             failure_ = QStringLiteral("文字セットに変換できません: %1").arg(system_reason(error));
             return failure_;
@@ -109,17 +134,7 @@ std::optional<QString> NarrowEncoder::append(QStringView text, QByteArray& out) 
         if (const auto failure = finish(out)) {
             return failure;
         }
-        char16_t c;
-        std::memcpy(&c, in, sizeof c);
-        size_t skip = sizeof c;
-        if (QChar::isHighSurrogate(c) && in_left >= 2 * sizeof c) {
-            char16_t next;
-            std::memcpy(&next, in + sizeof c, sizeof next);
-            skip += QChar::isLowSurrogate(next) ? sizeof next : 0;
-        }
-        out.append(is_escaped_byte(c) ? static_cast<char>(c - 0xDC00) : '?');
-        in += skip;
-        in_left -= skip;
+        put_unconverted(in, in_left, out);
     }
     return std::nullopt;
 }

@@ -32,10 +32,10 @@ class NarrowEncoder {
     // Appends the next piece of the text to `out`. A piece must not split
     // a surrogate pair. Returns the reason when it could not be converted;
     // from then on every call fails with it.
-    std::optional<QString> append(QStringView text, QByteArray& out);
+    [[nodiscard]] std::optional<QString> append(QStringView text, QByteArray& out);
     // Ends the text: appends what returns a stateful character set to its
     // initial state.
-    std::optional<QString> finish(QByteArray& out);
+    [[nodiscard]] std::optional<QString> finish(QByteArray& out);
 
   private:
     std::unique_ptr<Iconv> iconv_;  // none for UTF-8, which is converted directly
@@ -51,9 +51,9 @@ using TextPieces = std::function<bool(const std::function<bool(QStringView)>& pi
 // whole text nor the whole of its bytes is ever built. Stops as soon as
 // `write` returns false. Returns the reason when the text could not be
 // converted.
-std::optional<QString> write_narrow(const TextPieces& text,
-                                    const std::function<bool(QByteArrayView)>& write,
-                                    const QByteArray& codeset = {});
+[[nodiscard]] std::optional<QString> write_narrow(const TextPieces& text,
+                                                  const std::function<bool(QByteArrayView)>& write,
+                                                  const QByteArray& codeset = {});
 
 // `text` read in the character set `codeset` (the locale's when empty), as
 // the system's own messages come: strerror() and the like.

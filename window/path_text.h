@@ -25,7 +25,7 @@ QByteArray path_bytes(QStringView text);
 // Writes `text` from `out` on as path_bytes() converts it, except that a
 // lone surrogate that stands for no byte becomes `lone` (at most three
 // bytes); `out` needs room for three bytes a code unit. Returns the end.
-char* put_path_bytes(QStringView text, char* out, QByteArrayView lone);
+[[nodiscard]] char* put_path_bytes(QStringView text, char* out, QByteArrayView lone);
 
 // A path that holds a NUL cannot be given to the system: it would name a
 // different, shorter path.

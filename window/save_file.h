@@ -38,8 +38,8 @@ inline constexpr std::chrono::milliseconds stall_timeout = std::chrono::seconds(
 //   system where that reservation promises nothing, the save is refused.
 // - A device or a pipe is written to as it is, never replaced, and a save
 //   waits no longer than `stall` for one that takes no data.
-std::optional<QString> save_file(const QByteArray& path, const ProduceBytes& produce,
-                                 std::chrono::milliseconds stall = stall_timeout);
+[[nodiscard]] std::optional<QString> save_file(const QByteArray& path, const ProduceBytes& produce,
+                                               std::chrono::milliseconds stall = stall_timeout);
 
 // Makes a failed write an error that the save reports rather than the end of
 // the program: a pipe whose reader has gone (SIGPIPE) and a file that grows

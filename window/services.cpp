@@ -17,7 +17,7 @@ void Services::Beep() {
 
 int Services::MsgBox(QWidget* owner, const QString& prompt, int buttons, const QString& title) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    switch (buttons & 0x70) {
+    switch (buttons & mb::icon_mask) {
         case mb::critical:
             icon = QMessageBox::Critical;
             break;
@@ -27,13 +27,10 @@ int Services::MsgBox(QWidget* owner, const QString& prompt, int buttons, const Q
         case mb::exclamation:
             icon = QMessageBox::Warning;
             break;
-        case mb::information:
-            icon = QMessageBox::Information;
-            break;
         default:
             break;
     }
-    const bool yes_no = (buttons & 0x0F) == mb::yes_no;
+    const bool yes_no = (buttons & mb::button_mask) == mb::yes_no;
     QMessageBox box(icon, title, prompt,
                     yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
     box.setDefaultButton(yes_no ? QMessageBox::Yes : QMessageBox::Ok);

@@ -37,8 +37,9 @@ class MessageBoxTest : public QObject {
             QTest::mouseClick(box->button(static_cast<QMessageBox::StandardButton>(button)),
                               Qt::LeftButton);
         });
-        const int answer = services.MsgBox(&owner, QStringLiteral("上書きしますか"), 36,
-                                           QStringLiteral("上書きの確認"));
+        const int answer =
+            services.MsgBox(&owner, QStringLiteral("上書きしますか"),
+                            plim::mb::yes_no | plim::mb::question, QStringLiteral("上書きの確認"));
         QTEST(answer, "answer");
         QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(icon, QMessageBox::Question);

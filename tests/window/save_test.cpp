@@ -320,7 +320,7 @@ class SaveTest : public WindowFixture {
         QCOMPARE(services->messages.size(), 1);
         QCOMPARE(services->messages[0].prompt, QStringLiteral("上書きしますか"));
         QCOMPARE(services->messages[0].title, QStringLiteral("上書きの確認"));
-        QCOMPARE(services->messages[0].buttons, 36);
+        QCOMPARE(services->messages[0].buttons, plim::mb::yes_no | plim::mb::question);
         QCOMPARE(read_file(target),
                  answer == plim::mb::no ? QByteArray("old content") : expected_content());
     }

@@ -31,7 +31,8 @@ class ScriptedServices : public plim::Services {
     int MsgBox(QWidget*, const QString& prompt, int buttons, const QString& title) override {
         messages.append({prompt, buttons, title});
         if (message_answers.empty()) {
-            return (buttons & 0x0F) == plim::mb::yes_no ? plim::mb::no : plim::mb::ok;
+            return (buttons & plim::mb::button_mask) == plim::mb::yes_no ? plim::mb::no
+                                                                         : plim::mb::ok;
         }
         const int answer = message_answers.front();
         message_answers.pop_front();
