@@ -45,14 +45,14 @@ QFont listing_font() {
 
 }  // namespace
 
-Form1::Form1(Services& services, QWidget* parent)
+Form1::Form1(Services& services, QWidget* parent, MakeListing make_listing)
     : Form(parent),
       Text3(new PageBuffer(QStringLiteral("Text3"), client())),
       cmd_next(new CommandButton(QStringLiteral("次(&N)"), client())),
       Command3(new CommandButton(QStringLiteral("終了(&X)"), client())),
       Command2(new CommandButton(QStringLiteral("参照(&B)"), client())),
       cmd_disp(new CommandButton(QStringLiteral("表示(&D)"), client())),
-      Text2(new ListingBox(client())),
+      Text2(make_listing != nullptr ? make_listing(client()) : new ListingBox(client())),
       Text1(new TextBox(client())),
       Label1(new Label(QStringLiteral("ファイル名"), client())),
       CommonDialog1(services, this),

@@ -18,18 +18,21 @@ class Services;
 
 class Form1 : public Form {
   public:
-    explicit Form1(Services& services, QWidget* parent = nullptr);
+    // Makes the listing view; tests give one that can run out of memory.
+    using MakeListing = ListingBox* (*)(QWidget* parent);
+
+    explicit Form1(Services& services, QWidget* parent = nullptr,
+                   MakeListing make_listing = nullptr);
 
     // The controls, in the order the window creates them. Each stays for
-    // the window's life; only the listing view may be replaced by a view
-    // of another kind (tests put in one that runs out of memory).
+    // the window's life.
     PageBuffer* const Text3;  // the page being built
     CommandButton* const cmd_next;
     CommandButton* const Command3;
     CommandButton* const Command2;
     CommandButton* const cmd_disp;
-    ListingBox* Text2;     // the listing
-    TextBox* const Text1;  // the path of the file to list
+    ListingBox* const Text2;  // the listing
+    TextBox* const Text1;     // the path of the file to list
     Label* const Label1;
     CommonDialog CommonDialog1;
 

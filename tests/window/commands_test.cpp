@@ -215,11 +215,12 @@ class CommandsTest : public WindowFixture {
     // A page that finds no memory in the view leaves no gap: the window
     // stays as it was, says so, and the next press lists that page.
     void aPageThatFindsNoMemoryChangesNothingAndSaysSo() {
-        auto* box = new FullListingBox(form->client());
-        box->setGeometry(form->Text2->geometry());
-        form->Text2->hide();
-        form->Text2 = box;
-        box->show();
+        form = std::make_unique<plim::Form1>(*services, nullptr, [](QWidget* parent) {
+            return static_cast<plim::ListingBox*>(new FullListingBox(parent));
+        });
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        auto* box = static_cast<FullListingBox*>(form->Text2);
         display(big);
         const QString before = box->Text();
         box->setSelStart(3);
