@@ -109,6 +109,18 @@ class CommandsTest : public WindowFixture {
             t.click(t.form->Command2);
         }) << b << file_name_line(b) + page(b, 1)
                                                 << qint64(257) << summary(b, 256, 600) << 0;
+        QTest::newRow("open, dialog fails, from the menu") << Step([b](CommandsTest& t) {
+            t.display(b);
+            t.services->dialog_fails = true;
+            t.form->mnu_file_open->trigger();
+        }) << b << file_name_line(b) + page(b, 1) << qint64(257)
+                                                           << summary(b, 256, 600) << 0;
+        QTest::newRow("open, dialog fails, from the button") << Step([b](CommandsTest& t) {
+            t.display(b);
+            t.services->dialog_fails = true;
+            t.click(t.form->Command2);
+        }) << b << file_name_line(b) + page(b, 1) << qint64(257)
+                                                             << summary(b, 256, 600) << 0;
         QTest::newRow("open, no such file") << Step([b, m](CommandsTest& t) {
             t.display(b);
             t.services->dialog_answers << m;

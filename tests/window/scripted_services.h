@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <new>
 #include <optional>
 
 #include "services.h"
@@ -25,6 +26,8 @@ class ScriptedServices : public plim::Services {
     QStringList dialog_answers;
     // What the next message boxes answer.
     std::deque<int> message_answers;
+    // Whether the file dialogs fail (run out of memory) instead of answering.
+    bool dialog_fails = false;
 
     void Beep() override { ++beeps; }
 
@@ -41,6 +44,9 @@ class ScriptedServices : public plim::Services {
 
     std::optional<QString> FileDialog(QWidget*, const plim::FileDialogRequest& request) override {
         dialogs.append(request);
+        if (dialog_fails) {
+            throw std::bad_alloc();
+        }
         const QString answer = dialog_answers.isEmpty() ? QString() : dialog_answers.takeFirst();
         if (answer.isNull()) {
             return std::nullopt;
