@@ -109,17 +109,37 @@ struct Window {
         settle(form);
         pages = 1;
     }
-    // One press of 次; the file starts over when it is all listed, so that
-    // the listing can grow without end.
+    // One press of 次.
     void next() {
-        if (form.file_pos > file_size) {
-            form.file_pos = 1;
-        }
+        start_over_at_end();
         QTest::mouseClick(form.cmd_next, Qt::LeftButton);
         settle(form);
         ++pages;
     }
+    // The file starts over when it is all listed, so that the listing can
+    // grow without end.
+    void start_over_at_end() {
+        if (form.file_pos > file_size) {
+            form.file_pos = 1;
+        }
+    }
 };
+
+// The long listings, in pages, that the press and Display cases run on.
+void long_listings(benchmark::internal::Benchmark* b) {
+    b->Arg(1'000)->Arg(10'000)->Arg(40'000);
+}
+
+// Times one press of 次 per iteration on a listing of one page: Display, not
+// timed, takes the listing back to one page before every press.
+void time_next_on_one_page(benchmark::State& state, Window& window) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.display();
+        state.ResumeTiming();
+        window.next();
+    }
+}
 
 // Listings built by presses, kept from one case to the next.
 std::map<std::int64_t, std::unique_ptr<Window>>& listings() {
@@ -155,14 +175,8 @@ BENCHMARK(BM_Memory)->Arg(10'000)->Arg(40'000)->Iterations(1)->Unit(benchmark::k
 void BM_NextPress(benchmark::State& state) {
     const std::int64_t pages = state.range(0);
     if (pages == 1) {
-        // The listing goes back to one page before every press.
         Window window;
-        for (auto _ : state) {
-            state.PauseTiming();
-            window.display();
-            state.ResumeTiming();
-            window.next();
-        }
+        time_next_on_one_page(state, window);
         return;
     }
     Window& window = listing_of(pages);
@@ -171,31 +185,18 @@ void BM_NextPress(benchmark::State& state) {
     }
     state.counters["pages_after"] = static_cast<double>(window.pages);
 }
-BENCHMARK(BM_NextPress)
-    ->Arg(1)
-    ->Arg(1'000)
-    ->Arg(10'000)
-    ->Arg(40'000)
-    ->MinTime(0.2)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NextPress)->Arg(1)->Apply(long_listings)->MinTime(0.2)->Unit(benchmark::kMicrosecond);
 
 // One press of 次 while the file-name line ends in a lone LF; the listing
 // is built by the handler alone, the view repainted every 100 pages.
 void BM_NextPressLoneEnd(benchmark::State& state) {
     Window window(file_with_lone_lf());
     if (state.range(0) == 1) {
-        for (auto _ : state) {
-            state.PauseTiming();
-            window.display();
-            state.ResumeTiming();
-            window.next();
-        }
+        time_next_on_one_page(state, window);
         return;
     }
     while (window.pages < state.range(0)) {
-        if (window.form.file_pos > file_size) {
-            window.form.file_pos = 1;
-        }
+        window.start_over_at_end();
         window.form.cmd_next_Click();
         if (++window.pages % 100 == 0) {
             settle(window.form);
@@ -223,12 +224,7 @@ void BM_Display(benchmark::State& state) {
     state.counters["pages_before"] = static_cast<double>(state.range(0));
     listings().erase(state.range(0));
 }
-BENCHMARK(BM_Display)
-    ->Arg(1'000)
-    ->Arg(10'000)
-    ->Arg(40'000)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Display)->Apply(long_listings)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Alt+N held down: the first key event, then key repeats, one every 33 ms,
 // as the keyboard sends them.

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "format.h"
+#include "read.h"
 
 namespace {
 
@@ -61,26 +62,6 @@ void print_help() {
     std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
                  std::strerror(error));
     std::exit(1);
-}
-
-// Reads until `size` bytes are in or the end of the file. Returns the count,
-// or -1 with errno set.
-ssize_t read_block(int fd, unsigned char* buffer, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, buffer + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
 }
 
 // Writes all `size` bytes to standard output, or ends the program with the
@@ -163,7 +144,8 @@ int main(int argc, char** argv) {
     const std::unique_ptr<char[]> output(new char[output_size]);
     std::uint64_t offset = 0;
     for (;;) {
-        const ssize_t count = read_block(fd, input.get(), block_size);
+        // From the current position: the file may be a pipe.
+        const ssize_t count = listing::read_up_to(fd, input.get(), block_size);
         if (count < 0) {
             fail_on_file(path, errno);
         }

@@ -48,6 +48,62 @@ constexpr auto cells = make_cells();
 constexpr auto glyphs = make_glyphs();
 constexpr auto three_digits = make_three_digits();
 
+// The body of a data line with no bytes: "|", spaces where the cells, the
+// group mark and the characters go, " | " after each part, and CR LF.
+constexpr std::array<char, line_body_size> make_blank_body() {
+    std::array<char, line_body_size> body{};
+    auto put = [&](std::size_t at, std::string_view text) {
+        for (const char c : text) {
+            body[at++] = c;
+        }
+    };
+    for (char& c : body) {
+        c = ' ';
+    }
+    body[0] = '|';
+    put(layout::hex_mark_at, layout::column_mark);
+    put(layout::end_mark_at, layout::column_mark);
+    put(layout::end_mark_at + layout::column_mark.size(), crlf);
+    return body;
+}
+
+constexpr auto blank_body = make_blank_body();
+
+// The header and rule lines keep their column marks above and below the
+// "|"s of a line with the shortest offset, and the header's labels stand
+// over the cells' digits.
+constexpr std::size_t in_header(std::size_t body_at) {
+    return layout::min_offset_digits + body_at;
+}
+
+constexpr bool marks_line_up() {
+    for (const std::size_t at :
+         {std::size_t{0}, layout::hex_mark_at + 1, layout::end_mark_at + 1}) {
+        if (blank_body[at] != '|' || header_line[in_header(at)] != '|' ||
+            rule_line[in_header(at)] != '+') {
+            return false;
+        }
+    }
+    // Both end with their last mark.
+    return header_line.size() == in_header(layout::end_mark_at + 2) &&
+           rule_line.size() == header_line.size();
+}
+
+constexpr bool labels_over_cells() {
+    for (std::size_t i = 0; i < bytes_per_line; ++i) {
+        const std::string_view label = header_line.substr(in_header(layout::cell_at(i)), 3);
+        if (label[0] != ' ' || label[1] != static_cast<char>('0' + i / 10) ||
+            label[2] != static_cast<char>('0' + i % 10)) {
+            return false;
+        }
+    }
+    return header_line.substr(in_header(layout::group_mark_at), layout::group_mark.size()) ==
+           layout::group_mark;
+}
+
+static_assert(marks_line_up());
+static_assert(labels_over_cells());
+
 // Offsets in at least seven decimal digits, for the lines of a page one
 // after the other. Only the last three digits change from line to line until
 // they carry over, so the digits before them are written once and copied.
@@ -93,11 +149,12 @@ class LineOffsets {
     void start(std::uint64_t offset) {
         high_ = offset / 1000;
         low_ = static_cast<std::uint32_t>(offset % 1000);
-        // At least four digits before the last three.
-        std::size_t size = 4;
-        for (std::uint64_t rest = high_ / 10'000; rest > 0; rest /= 10) {
+        // The digits before the last three, as many as the shortest offset has.
+        std::size_t size = 1;
+        for (std::uint64_t rest = high_ / 10; rest > 0; rest /= 10) {
             ++size;
         }
+        size = std::max(size, layout::min_offset_digits - 3);
         std::uint64_t rest = high_;
         for (std::size_t i = size; i > 0; --i, rest /= 10) {
             head_[i - 1] = static_cast<char>('0' + rest % 10);
@@ -115,24 +172,24 @@ inline void put_cell(char* out, unsigned char byte) {
     std::memcpy(out, cells[byte].data(), 4);
 }
 
-// The rest of a data line from its "|" on, for 16 bytes.
+// The rest of a data line from its "|" on, for 16 bytes. Each cell's copy
+// runs one character into what follows it, which is written after it.
 inline char* put_full_body(char* p, const unsigned char* bytes) {
 #if defined(__SSE2__)
     // Loaded before anything is stored: the stores through `p` could alias
     // the bytes.
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
 #endif
-    *p++ = '|';
-    char* hex = p;        // 50 characters: 8 cells, " -", 8 cells
-    char* text = p + 53;  // after the hexadecimal part and " | "
-    for (std::size_t i = 0; i < 8; ++i) {
-        put_cell(hex + 3 * i, bytes[i]);
+    p[0] = '|';
+    for (std::size_t i = 0; i < layout::group_size; ++i) {
+        put_cell(p + layout::cell_at(0) + layout::cell_size * i, bytes[i]);
     }
-    hex[24] = ' ';
-    hex[25] = '-';
-    for (std::size_t i = 8; i < 16; ++i) {
-        put_cell(hex + 2 + 3 * i, bytes[i]);
+    std::memcpy(p + layout::group_mark_at, layout::group_mark.data(), layout::group_mark.size());
+    for (std::size_t i = 0; i < bytes_per_line - layout::group_size; ++i) {
+        put_cell(p + layout::cell_at(layout::group_size) + layout::cell_size * i,
+                 bytes[layout::group_size + i]);
     }
+    char* text = p + layout::chars_at;
 #if defined(__SSE2__)
     // Printable ASCII (32 to 126) is what is above 31 and below 127 as a
     // signed byte; the bytes from 128 on are negative.
@@ -146,29 +203,26 @@ inline char* put_full_body(char* p, const unsigned char* bytes) {
         text[i] = glyphs[bytes[i]];
     }
 #endif
-    // The copy of the last cell ran one character into " | "; write it now.
-    std::memcpy(hex + 50, " | ", 3);
-    std::memcpy(text + 16, " | \r\n", 5);
-    return text + 21;
+    std::memcpy(p + layout::hex_mark_at, layout::column_mark.data(), layout::column_mark.size());
+    std::memcpy(p + layout::end_mark_at, blank_body.data() + layout::end_mark_at,
+                line_body_size - layout::end_mark_at);
+    return p + line_body_size;
 }
 
-// The rest of a data line from its "|" on, for 1 to 15 bytes.
+// The rest of a data line from its "|" on, for 1 to 15 bytes: the blank
+// body with the bytes written over it. The fourth character of a cell's copy
+// falls on a space of the blank body.
 inline char* put_short_body(char* p, const unsigned char* bytes, std::size_t count) {
-    *p++ = '|';
-    char* hex = p;
-    char* text = p + 53;
-    std::memset(hex, ' ', 50 + 3 + 16);
+    std::memcpy(p, blank_body.data(), line_body_size);
     for (std::size_t i = 0; i < count; ++i) {
-        char* cell = hex + 3 * i + (i >= 8 ? 2 : 0);
-        put_cell(cell, bytes[i]);
-        text[i] = glyphs[bytes[i]];
+        put_cell(p + layout::cell_at(i), bytes[i]);
+        p[layout::chars_at + i] = glyphs[bytes[i]];
     }
-    if (count > 8) {
-        hex[25] = '-';
+    if (count > layout::group_size) {
+        std::memcpy(p + layout::group_mark_at, layout::group_mark.data(),
+                    layout::group_mark.size());
     }
-    std::memcpy(hex + 50, " | ", 3);
-    std::memcpy(text + 16, " | \r\n", 5);
-    return text + 21;
+    return p + line_body_size;
 }
 
 // The header and rule lines that start a page.
@@ -250,28 +304,24 @@ struct Slot {
 constexpr std::size_t tail_size = 3 + line_body_size;
 constexpr std::array<Slot, 96> make_tail() {
     std::array<Slot, 96> tail{};
-    std::size_t at = 0;
-    auto literal = [&](std::string_view text) {
-        for (const char c : text) {
-            tail[at++] = {Slot::literal, static_cast<unsigned char>(c)};
-        }
-    };
     for (unsigned char i = 0; i < 3; ++i) {
-        tail[at++] = {Slot::offset_digit, i};
+        tail[i] = {Slot::offset_digit, i};
     }
-    literal("|");
-    for (unsigned char i = 0; i < 16; ++i) {
-        literal(i == 8 ? " - " : " ");
-        tail[at++] = {Slot::high_digit, i};
-        tail[at++] = {Slot::low_digit, i};
+    auto body = [&](std::size_t at) -> Slot& { return tail[3 + at]; };
+    for (std::size_t at = 0; at < line_body_size; ++at) {
+        body(at) = {Slot::literal, static_cast<unsigned char>(blank_body[at])};
     }
-    literal(" | ");
-    for (unsigned char i = 0; i < 16; ++i) {
-        tail[at++] = {Slot::glyph, i};
+    for (std::size_t i = 0; i < layout::group_mark.size(); ++i) {
+        body(layout::group_mark_at + i) = {Slot::literal,
+                                           static_cast<unsigned char>(layout::group_mark[i])};
     }
-    literal(" | \r\n");
     for (unsigned char i = 0; i < 16; ++i) {
-        tail[at++] = {Slot::head_digit, i};
+        body(layout::cell_at(i) + 1) = {Slot::high_digit, i};
+        body(layout::cell_at(i) + 2) = {Slot::low_digit, i};
+        body(layout::chars_at + i) = {Slot::glyph, i};
+    }
+    for (unsigned char i = 0; i < 16; ++i) {
+        tail[tail_size + i] = {Slot::head_digit, i};
     }
     return tail;
 }

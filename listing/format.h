@@ -24,10 +24,36 @@ inline constexpr std::string_view header_line =
 inline constexpr std::string_view rule_line =
     "-------+---------------------------------------------------+------------------+";
 
+// Where the parts of a data line stand. Its body, all but the offset, is
+// counted from the "|" after the offset (at 0).
+namespace layout {
+// The offset takes at least 7 digits; at most 20, the most a 64-bit count has.
+inline constexpr std::size_t min_offset_digits = 7;
+inline constexpr std::size_t max_offset_digits = 20;
+
+inline constexpr std::size_t cell_size = 3;   // " XX", one per byte
+inline constexpr std::size_t group_size = 8;  // the bytes before the group mark
+inline constexpr std::string_view group_mark = " -";
+inline constexpr std::string_view column_mark = " | ";
+
+// Where the cell of byte `i` (0 to 15) starts; cell_at(16), past the last
+// one, is where the " | " after the cells starts.
+constexpr std::size_t cell_at(std::size_t i) {
+    return 1 + i * cell_size + (i >= group_size ? group_mark.size() : 0);
+}
+inline constexpr std::size_t group_mark_at = 1 + group_size * cell_size;
+inline constexpr std::size_t hex_mark_at = cell_at(bytes_per_line);
+// The bytes as characters, one each.
+inline constexpr std::size_t chars_at = hex_mark_at + column_mark.size();
+// " | " and CR LF.
+inline constexpr std::size_t end_mark_at = chars_at + bytes_per_line;
+}  // namespace layout
+
 // A data line without its offset digits, CR LF included.
-inline constexpr std::size_t line_body_size = 1 + 50 + 3 + 16 + 3 + 2;
-// Longest data line: an offset of up to 20 digits, the most a 64-bit count has.
-inline constexpr std::size_t max_line_size = 20 + line_body_size;
+inline constexpr std::size_t line_body_size =
+    layout::end_mark_at + layout::column_mark.size() + crlf.size();
+// Longest data line.
+inline constexpr std::size_t max_line_size = layout::max_offset_digits + line_body_size;
 // Most characters that put_page() writes for one page.
 inline constexpr std::size_t max_page_size =
     2 * (header_line.size() + crlf.size()) + lines_per_page * max_line_size + crlf.size();

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "format.h"
+#include "read.h"
 
 namespace listing {
 namespace {
@@ -37,26 +38,6 @@ class Descriptor {
   private:
     int fd_;
 };
-
-// Reads `size` bytes at `offset`, or as many as there are before the end.
-// Returns the count read, or -1 with errno set.
-ssize_t read_at(int fd, unsigned char* buffer, std::size_t size, std::int64_t offset) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, buffer + done, size - done, offset + done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
 
 // The file's length now, from the open descriptor. Seeking to the end asks
 // the system less than fstat() does; where seeking tells no length (a file
@@ -113,7 +94,7 @@ PageResult read_page(const std::string& path, std::int64_t file_pos) {
         if (file.get() < 0) {
             return failure(errno);
         }
-        count = read_at(file.get(), bytes, static_cast<std::size_t>(wanted), offset);
+        count = read_up_to(file.get(), bytes, static_cast<std::size_t>(wanted), offset);
         if (count < 0) {
             return failure(errno);
         }
