@@ -25,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
-#include "format.h"
-#include "page.h"
+#include "listing/format.h"
+#include "listing/page.h"
 
 namespace {
 

@@ -29,8 +29,8 @@
 #include <string>
 #include <thread>
 
-#include "form1.h"
-#include "services.h"
+#include "window/form1.h"
+#include "window/services.h"
 
 namespace {
 
@@ -275,9 +275,9 @@ BENCHMARK(BM_HeldKey)->Iterations(1)->Unit(benchmark::kMillisecond);
 #include <fstream>
 #include <optional>
 
-#include "format.h"
-#include "narrow.h"
-#include "save_file.h"
+#include "listing/format.h"
+#include "window/narrow.h"
+#include "window/save_file.h"
 
 namespace save_bench {
 

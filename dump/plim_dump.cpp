@@ -21,8 +21,8 @@
 #include <memory>
 #include <string>
 
-#include "format.h"
-#include "read.h"
+#include "listing/format.h"
+#include "listing/read.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "format.h"
-#include "listing_checks.h"
+#include "fuzz/listing_checks.h"
+#include "listing/format.h"
 
 namespace {
 

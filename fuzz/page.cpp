@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "listing_checks.h"
-#include "page.h"
+#include "fuzz/listing_checks.h"
+#include "listing/page.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "format.h"
+#include "listing/format.h"
 
 #include <algorithm>
 #include <array>

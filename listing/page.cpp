@@ -1,4 +1,4 @@
-#include "page.h"
+#include "listing/page.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <limits>
 
-#include "format.h"
-#include "read.h"
+#include "listing/format.h"
+#include "listing/read.h"
 
 namespace listing {
 namespace {

@@ -1,4 +1,4 @@
-#include "read.h"
+#include "listing/read.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
-#include "accessibility.h"
+#include "window/accessibility.h"
 
-#include "form1.h"
+#include "window/form1.h"
 
 namespace plim {
 

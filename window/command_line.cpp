@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "window/command_line.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "path_text.h"
+#include "window/path_text.h"
 
 namespace plim {
 namespace {

@@ -1,6 +1,6 @@
-#include "common_dialog.h"
+#include "window/common_dialog.h"
 
-#include "services.h"
+#include "window/services.h"
 
 namespace plim {
 

@@ -1,11 +1,11 @@
-#include "drop.h"
+#include "window/drop.h"
 
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
-#include "form1.h"
-#include "path_text.h"
+#include "window/form1.h"
+#include "window/path_text.h"
 
 namespace plim {
 namespace {

@@ -1,4 +1,4 @@
-#include "form1.h"
+#include "window/form1.h"
 
 #include <sys/stat.h>
 
@@ -10,14 +10,14 @@
 #include <exception>
 #include <new>
 
-#include "accessibility.h"
-#include "drop.h"
-#include "layout.h"
-#include "narrow.h"
-#include "page.h"
-#include "path_text.h"
-#include "save_file.h"
-#include "services.h"
+#include "listing/page.h"
+#include "window/accessibility.h"
+#include "window/drop.h"
+#include "window/layout.h"
+#include "window/narrow.h"
+#include "window/path_text.h"
+#include "window/save_file.h"
+#include "window/services.h"
 
 namespace plim {
 namespace {

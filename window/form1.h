@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "common_dialog.h"
-#include "controls.h"
+#include "window/common_dialog.h"
+#include "window/controls.h"
 
 class QAction;
 class QMenu;

@@ -3,11 +3,11 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "command_line.h"
-#include "drop.h"
-#include "form1.h"
-#include "save_file.h"
-#include "services.h"
+#include "window/command_line.h"
+#include "window/drop.h"
+#include "window/form1.h"
+#include "window/save_file.h"
+#include "window/services.h"
 
 int main(int argc, char* argv[]) {
     plim::ignore_write_signals();

@@ -1,4 +1,4 @@
-#include "narrow.h"
+#include "window/narrow.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "path_text.h"
+#include "window/path_text.h"
 
 namespace plim {
 

@@ -1,4 +1,4 @@
-#include "path_text.h"
+#include "window/path_text.h"
 
 #include <algorithm>
 

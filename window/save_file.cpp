@@ -1,4 +1,4 @@
-#include "save_file.h"
+#include "window/save_file.h"
 
 #include <fcntl.h>
 #include <linux/falloc.h>
@@ -17,8 +17,8 @@
 #include <cstring>
 #include <utility>
 
-#include "narrow.h"
-#include "path_text.h"
+#include "window/narrow.h"
+#include "window/path_text.h"
 
 namespace plim {
 namespace {

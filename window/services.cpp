@@ -1,4 +1,4 @@
-#include "services.h"
+#include "window/services.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include "path_text.h"
+#include "window/path_text.h"
 
 namespace plim {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "format.h"
-#include "page.h"
-#include "temp_dir.h"
+#include "listing/format.h"
+#include "listing/page.h"
+#include "tests/listing/temp_dir.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "format.h"
-#include "reference.h"
+#include "listing/format.h"
+#include "tests/listing/reference.h"
 
 namespace {
 

@@ -24,10 +24,10 @@
 #include <utility>
 #include <vector>
 
-#include "format.h"
-#include "page.h"
-#include "reference.h"
-#include "temp_dir.h"
+#include "listing/format.h"
+#include "listing/page.h"
+#include "tests/listing/reference.h"
+#include "tests/listing/temp_dir.h"
 
 namespace {
 

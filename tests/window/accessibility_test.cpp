@@ -3,9 +3,9 @@
 #include <QHash>
 #include <QTest>
 
-#include "form1.h"
-#include "scripted_services.h"
-#include "window_fixture.h"
+#include "tests/window/scripted_services.h"
+#include "tests/window/window_fixture.h"
+#include "window/form1.h"
 
 class AccessibilityTest : public WindowFixture {
     Q_OBJECT

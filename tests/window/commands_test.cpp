@@ -7,13 +7,13 @@
 #include <functional>
 #include <new>
 
-#include "form1.h"
-#include "format.h"
-#include "page.h"
-#include "path_text.h"
-#include "scripted_services.h"
-#include "test_files.h"
-#include "window_fixture.h"
+#include "listing/format.h"
+#include "listing/page.h"
+#include "tests/window/scripted_services.h"
+#include "tests/window/test_files.h"
+#include "tests/window/window_fixture.h"
+#include "window/form1.h"
+#include "window/path_text.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <QUrl>
 #include <QWindow>
 
-#include "drop.h"
-#include "form1.h"
-#include "path_text.h"
-#include "scripted_services.h"
-#include "test_files.h"
-#include "window_fixture.h"
+#include "tests/window/scripted_services.h"
+#include "tests/window/test_files.h"
+#include "tests/window/window_fixture.h"
+#include "window/drop.h"
+#include "window/form1.h"
+#include "window/path_text.h"
 
 namespace {
 

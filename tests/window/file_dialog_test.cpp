@@ -8,9 +8,9 @@
 #include <QTimer>
 #include <functional>
 
-#include "common_dialog.h"
-#include "services.h"
-#include "when_shown.h"
+#include "tests/window/when_shown.h"
+#include "window/common_dialog.h"
+#include "window/services.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <functional>
 
-#include "services.h"
-#include "when_shown.h"
+#include "tests/window/when_shown.h"
+#include "window/services.h"
 
 class MessageBoxTest : public QObject {
     Q_OBJECT

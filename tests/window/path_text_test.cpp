@@ -2,8 +2,8 @@
 #include <QTest>
 #include <initializer_list>
 
-#include "narrow.h"
-#include "path_text.h"
+#include "window/narrow.h"
+#include "window/path_text.h"
 
 using plim::path_bytes;
 using plim::path_text;

@@ -23,13 +23,13 @@
 #include <thread>
 #include <vector>
 
-#include "form1.h"
-#include "narrow.h"
-#include "path_text.h"
-#include "save_file.h"
-#include "scripted_services.h"
-#include "test_files.h"
-#include "window_fixture.h"
+#include "tests/window/scripted_services.h"
+#include "tests/window/test_files.h"
+#include "tests/window/window_fixture.h"
+#include "window/form1.h"
+#include "window/narrow.h"
+#include "window/path_text.h"
+#include "window/save_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <new>
 #include <optional>
 
-#include "services.h"
+#include "window/services.h"
 
 struct ShownMessage {
     QString prompt;

@@ -5,8 +5,8 @@
 #include <QTest>
 #include <memory>
 
-#include "form1.h"
-#include "scripted_services.h"
+#include "tests/window/scripted_services.h"
+#include "window/form1.h"
 
 // The base of a test class whose every test gets a new window on new
 // services. QtTest finds init() and cleanup() here through the test

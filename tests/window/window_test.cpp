@@ -11,10 +11,10 @@
 #include <QWindow>
 #include <functional>
 
-#include "form1.h"
-#include "layout.h"
-#include "scripted_services.h"
-#include "window_fixture.h"
+#include "tests/window/scripted_services.h"
+#include "tests/window/window_fixture.h"
+#include "window/form1.h"
+#include "window/layout.h"
 
 using Edit = std::function<void(plim::ListingBox*)>;
 Q_DECLARE_METATYPE(Edit)
