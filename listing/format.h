@@ -63,18 +63,21 @@ std::string file_name_line(std::string_view path);
 
 // Writes the data line for the `count` bytes (1 to 16) at `offset` to `out`,
 // which must have room for max_line_size characters. Returns the end.
-char* put_line(char* out, std::uint64_t offset, const unsigned char* bytes, std::size_t count);
+[[nodiscard]] char* put_line(char* out, std::uint64_t offset, const unsigned char* bytes,
+                             std::size_t count);
 
 // Writes one page (header, rule, 1 to 16 data lines, empty line) for the
 // `count` bytes (1 to 256) at `offset` to `out`, which must have room for
 // max_page_size characters. Returns the end; characters after it, within
 // the room, may have been overwritten.
-char* put_page(char* out, std::uint64_t offset, const unsigned char* bytes, std::size_t count);
+[[nodiscard]] char* put_page(char* out, std::uint64_t offset, const unsigned char* bytes,
+                             std::size_t count);
 
 // Writes the pages for `count` bytes from `offset` on, one page for every 256
 // bytes and the last one for what remains, to `out`, which must have room for
 // max_page_size characters a page. Returns the end, as put_page() does.
-char* put_pages(char* out, std::uint64_t offset, const unsigned char* bytes, std::size_t count);
+[[nodiscard]] char* put_pages(char* out, std::uint64_t offset, const unsigned char* bytes,
+                              std::size_t count);
 
 // Appends one page, as put_page() writes it, to `text`.
 void append_page(std::string& text, std::uint64_t offset, const unsigned char* bytes,
