@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -39,18 +41,32 @@ class DumpTest : public ::testing::Test {
     }
 
     // Runs plim-dump with `args`, standard output going to `out_path` (a file
-    // of the test directory unless given).
-    DumpRun run(const std::vector<std::string>& args, std::string out_path = {}) {
+    // of the test directory unless given). With `input`, standard input is a
+    // pipe that gets those bytes a few at a time.
+    DumpRun run(const std::vector<std::string>& args, std::string out_path = {},
+                const std::vector<unsigned char>* input = nullptr) {
         if (out_path.empty()) {
             out_path = dir.path("out");
         }
         const std::string err_path = dir.path("err");
+        int pipe_fds[2] = {-1, -1};
+        if (input != nullptr && ::pipe(pipe_fds) != 0) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+            return {};
+        }
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
                 ::_exit(127);
+            }
+            if (input != nullptr) {
+                if (::dup2(pipe_fds[0], 0) < 0) {
+                    ::_exit(127);
+                }
+                ::close(pipe_fds[0]);
+                ::close(pipe_fds[1]);
             }
             ::setenv("LC_ALL", "C", 1);  // the system's reasons in English
             std::vector<char*> argv;
@@ -61,6 +77,24 @@ class DumpTest : public ::testing::Test {
             argv.push_back(nullptr);
             ::execv(PLIM_DUMP_PATH, argv.data());
             ::_exit(127);
+        }
+        if (input != nullptr) {
+            ::close(pipe_fds[0]);
+            // A plim-dump that stops reading early shows in its output, not
+            // as a signal here.
+            const auto pipe_signal = std::signal(SIGPIPE, SIG_IGN);
+            // Pieces of an odd size, so that reads end anywhere in a page.
+            constexpr std::size_t piece = 1000;
+            for (std::size_t done = 0; pid > 0 && done < input->size(); done += piece) {
+                const std::size_t size = std::min(piece, input->size() - done);
+                if (::write(pipe_fds[1], input->data() + done, size) !=
+                    static_cast<ssize_t>(size)) {
+                    EXPECT_EQ(errno, EPIPE) << "write to the pipe: " << std::strerror(errno);
+                    break;
+                }
+            }
+            ::close(pipe_fds[1]);
+            std::signal(SIGPIPE, pipe_signal);
         }
         DumpRun result;
         int status = 0;
@@ -106,6 +140,28 @@ TEST_F(DumpTest, SameTextAsThePageRoutine) {
         EXPECT_EQ(r.status, 0) << size << " bytes: " << r.err;
         EXPECT_EQ(r.err, "") << size << " bytes";
         EXPECT_EQ(r.out, saved_listing_of(path)) << size << " bytes";
+    }
+}
+
+// A pipe gives its bytes in pieces; the listing is the same as the file's,
+// a block boundary (1 MiB) crossed too.
+TEST_F(DumpTest, StandardInputThatIsAPipe) {
+    std::mt19937 generator(11);
+    for (const std::size_t size : {0, 300, (1 << 20) + 300 * 256 + 77}) {
+        std::vector<unsigned char> bytes(size);
+        for (auto& b : bytes) {
+            b = static_cast<unsigned char>(generator());
+        }
+        const std::string path = dir.write("piped", bytes);
+        const std::string from_file = saved_listing_of(path);
+        const std::string expected = listing::file_name_line("/dev/stdin") +
+                                     from_file.substr(listing::file_name_line(path).size());
+        const DumpRun r = run({"/dev/stdin"}, {}, &bytes);
+        EXPECT_EQ(r.status, 0) << size << " bytes: " << r.err;
+        EXPECT_EQ(r.err, "") << size << " bytes";
+        // Sizes first: a listing of a megabyte is too long to show.
+        EXPECT_EQ(r.out.size(), expected.size()) << size << " bytes";
+        EXPECT_TRUE(r.out == expected) << size << " bytes";
     }
 }
 
