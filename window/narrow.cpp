@@ -42,10 +42,6 @@ bool is_utf8(const QByteArray& codeset) {
 // The text's code units as iconv reads them, in this machine's byte order.
 const char* const utf16 = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
 
-QString system_reason(int error) {
-    return from_narrow(std::strerror(error));
-}
-
 // Converts what is left from `in` on with `cd`, growing `out` as it goes.
 // Returns 0 once all of it is converted, or the reason (errno) why iconv
 // stopped, with `in` at the code unit where it stopped.
@@ -224,6 +220,10 @@ QString from_narrow(const char* text, const QByteArray& codeset) {
     }
     out.resize(static_cast<qsizetype>(dst - out.data()));
     return QString::fromUtf8(out);
+}
+
+QString system_reason(int error) {
+    return from_narrow(std::strerror(error));
 }
 
 }  // namespace plim

@@ -59,4 +59,7 @@ using TextPieces = std::function<bool(const std::function<bool(QStringView)>& pi
 // the system's own messages come: strerror() and the like.
 QString from_narrow(const char* text, const QByteArray& codeset = {});
 
+// The system's reason for the error number `error` (strerror()), as text.
+QString system_reason(int error);
+
 }  // namespace plim

@@ -14,7 +14,6 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "window/narrow.h"
@@ -22,10 +21,6 @@
 
 namespace plim {
 namespace {
-
-QString system_reason(int error) {
-    return from_narrow(std::strerror(error));
-}
 
 // A file descriptor, closed on every way out.
 class Fd {
