@@ -603,10 +603,11 @@ char* put_pages(char* out, std::uint64_t offset, const unsigned char* bytes, std
 
 void append_page(std::string& text, std::uint64_t offset, const unsigned char* bytes,
                  std::size_t count) {
-    const std::size_t old_size = text.size();
-    text.resize(old_size + max_page_size);
-    char* end = put_page(text.data() + old_size, offset, bytes, count);
-    text.resize(static_cast<std::size_t>(end - text.data()));
+    // Formatted on the stack and copied once: growing the string to the
+    // largest page would fill it with zeros first.
+    char page[max_page_size];
+    const char* end = put_page(page, offset, bytes, count);
+    text.append(page, static_cast<std::size_t>(end - page));
 }
 
 std::string caption_summary(std::string_view path, std::int64_t listed, std::int64_t length) {

@@ -107,12 +107,10 @@ PageResult read_page(const std::string& path, std::int64_t file_pos) {
         return {};  // the file shrank since its length was taken
     }
 
-    char text[max_page_size];
-    const char* end =
-        put_page(text, static_cast<std::uint64_t>(offset), bytes, static_cast<std::size_t>(count));
     PageResult result;
     result.outcome = PageResult::Outcome::page;
-    result.text.assign(text, static_cast<std::size_t>(end - text));
+    append_page(result.text, static_cast<std::uint64_t>(offset), bytes,
+                static_cast<std::size_t>(count));
     result.file_pos = offset + 1 + count;
     result.caption = caption_summary(path, offset + count, length_after);
     return result;
