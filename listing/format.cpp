@@ -583,8 +583,8 @@ bool use_format_variant(std::string_view name) {
 
 std::string file_name_line(std::string_view path) {
     std::string line;
-    line.reserve(10 + path.size() + 4);
-    line.append("File name=").append(path).append(crlf).append(crlf);
+    line.reserve(file_name_label.size() + path.size() + 2 * crlf.size());
+    line.append(file_name_label).append(path).append(crlf).append(crlf);
     return line;
 }
 

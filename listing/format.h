@@ -58,6 +58,9 @@ inline constexpr std::size_t max_line_size = layout::max_offset_digits + line_bo
 inline constexpr std::size_t max_page_size =
     2 * (header_line.size() + crlf.size()) + lines_per_page * max_line_size + crlf.size();
 
+// What the first line of a listing says before the path.
+inline constexpr std::string_view file_name_label = "File name=";
+
 // "File name=" and the path, then an empty line.
 std::string file_name_line(std::string_view path);
 

@@ -9,7 +9,9 @@
 #include <QMenuBar>
 #include <exception>
 #include <new>
+#include <string_view>
 
+#include "listing/format.h"
 #include "listing/page.h"
 #include "window/accessibility.h"
 #include "window/drop.h"
@@ -155,7 +157,9 @@ std::optional<Form1::PageFailure> Form1::display() {
         return std::nullopt;
     }
     // The field's text as it stands: its bytes are the path's own.
-    Text2->setText(QStringLiteral("File name=") + Text1->Text() + QStringLiteral("\r\n\r\n"));
+    const auto latin1 = [](std::string_view s) { return QLatin1String(s.data(), s.size()); };
+    Text2->setText(latin1(listing::file_name_label) + Text1->Text() + latin1(listing::crlf) +
+                   latin1(listing::crlf));
     return disp_page();
 }
 
