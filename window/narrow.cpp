@@ -166,7 +166,7 @@ std::optional<QString> write_narrow(const TextPieces& text,
     block.reserve(4 * block_size);
     std::optional<QString> failure;
     bool written = true;
-    const auto convert = [&](QStringView piece) {
+    const auto take_piece = [&](QStringView piece) {
         while (!piece.isEmpty() && !failure && written) {
             // A long piece is taken in parts, never splitting a surrogate pair.
             qsizetype part = std::min(piece.size(), block_size);
@@ -182,7 +182,7 @@ std::optional<QString> write_narrow(const TextPieces& text,
         }
         return !failure && written;
     };
-    if (text(convert)) {
+    if (text(take_piece)) {
         failure = encoder.finish(block);
         if (!failure && !block.isEmpty()) {
             write(block);
