@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/listing/reference.h"
+
 namespace checks {
 
 [[noreturn]] inline void fail(const char* what, std::string_view text, const char* file, int line) {
@@ -32,10 +34,9 @@ namespace checks {
 #define CHECK_IN(condition, text) \
     ((condition) ? void(0) : ::checks::fail(#condition, (text), __FILE__, __LINE__))
 
-inline constexpr std::string_view header =
-    "       | 00 01 02 03 04 05 06 07 - 08 09 10 11 12 13 14 15 |                  |";
-inline constexpr std::string_view rule =
-    "-------+---------------------------------------------------+------------------+";
+// The header and rule lines as the tests' reference renderer writes them.
+using reference::header;
+using reference::rule;
 
 // The text's lines without their CR LF. Every line must end in CR LF, and no
 // other CR or LF may appear.
