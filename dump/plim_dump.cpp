@@ -21,8 +21,10 @@
 #include <memory>
 #include <string>
 
+#include "listing/descriptor.h"
 #include "listing/format.h"
 #include "listing/read.h"
+#include "listing/write.h"
 
 namespace {
 
@@ -67,16 +69,8 @@ void print_help() {
 // Writes all `size` bytes to standard output, or ends the program with the
 // reason why it could not.
 void write_all(const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail_on_output(errno);
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
+    if (const auto written = listing::write_all(STDOUT_FILENO, data, size); !written.ok()) {
+        fail_on_output(written.error);
     }
 }
 
@@ -124,7 +118,8 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");  // the system's reasons in the user's language
     const char* path = file_argument(argc, argv);
 
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const listing::Descriptor file(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    const int fd = file.get();
     if (fd < 0) {
         fail_on_file(path, errno);
     }
@@ -160,7 +155,6 @@ int main(int argc, char** argv) {
             break;  // the end of the file
         }
     }
-    ::close(fd);
     // Save ends the listing view's text with one more line end.
     write_all(listing::crlf.data(), listing::crlf.size());
     if (::close(STDOUT_FILENO) != 0) {

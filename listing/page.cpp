@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "listing/descriptor.h"
 #include "listing/format.h"
 #include "listing/read.h"
 
@@ -21,23 +22,6 @@ PageResult failure(int error) {
     result.error = std::strerror(error);
     return result;
 }
-
-// Closes the descriptor on every way out.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 // The file's length now, from the open descriptor. Seeking to the end asks
 // the system less than fstat() does; where seeking tells no length (a file
@@ -90,7 +74,7 @@ PageResult read_page(const std::string& path, std::int64_t file_pos) {
     ssize_t count = 0;
     std::int64_t length_after = 0;
     {
-        Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
         if (file.get() < 0) {
             return failure(errno);
         }

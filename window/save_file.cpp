@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <linux/magic.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -14,51 +13,30 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
-#include <utility>
 
+#include "listing/descriptor.h"
+#include "listing/write.h"
 #include "window/narrow.h"
 #include "window/path_text.h"
 
 namespace plim {
 namespace {
 
-// A file descriptor, closed on every way out.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
+using listing::Descriptor;
 
-    bool valid() const { return fd_ >= 0; }
-    int get() const { return fd_; }
-    void reset(int fd) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
+// Closes `fd` now: some file systems report a failed write only here.
+std::optional<QString> close_now(Descriptor& fd) {
+    if (const int error = fd.close()) {
+        return system_reason(error);
     }
-    // Closes it now: some file systems report a failed write only here.
-    std::optional<QString> close() {
-        if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) {
-            return system_reason(errno);
-        }
-        return std::nullopt;
-    }
-
-  private:
-    int fd_;
-};
+    return std::nullopt;
+}
 
 // A new file beside the one to write, removed unless it was renamed into
 // place.
 struct TempFile {
     QByteArray name;
-    Fd fd{-1};
+    Descriptor fd;
     bool renamed = false;
     ~TempFile() {
         if (!name.isEmpty() && !renamed) {
@@ -77,27 +55,13 @@ QString stalled(std::chrono::milliseconds stall) {
 // Writes all of `bytes` to `fd`. A descriptor opened non-blocking (a pipe
 // or a device) is waited for, but no longer than `stall` at a time.
 std::optional<QString> write_all(int fd, QByteArrayView bytes, std::chrono::milliseconds stall) {
-    while (!bytes.isEmpty()) {
-        const ssize_t written = ::write(fd, bytes.data(), static_cast<size_t>(bytes.size()));
-        if (written > 0) {
-            bytes = bytes.sliced(written);
-            continue;
-        }
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd room{fd, POLLOUT, 0};
-            const int ready = ::poll(&room, 1, static_cast<int>(stall.count()));
-            if (ready == 0) {
-                return stalled(stall);
-            }
-            if (ready < 0 && errno != EINTR) {
-                return system_reason(errno);
-            }
-            continue;  // room, or an error that the next write reports
-        }
-        return system_reason(written < 0 ? errno : EIO);
+    const auto written =
+        listing::write_all(fd, bytes.data(), static_cast<std::size_t>(bytes.size()), stall);
+    if (written.stalled) {
+        return stalled(stall);
+    }
+    if (written.error != 0) {
+        return system_reason(written.error);
     }
     return std::nullopt;
 }
@@ -157,7 +121,7 @@ std::optional<QString> finish_beside(TempFile& temp, const QByteArray& target,
     if (::fdatasync(temp.fd.get()) != 0) {
         return system_reason(errno);
     }
-    if (const auto failure = temp.fd.close()) {
+    if (const auto failure = close_now(temp.fd)) {
         return failure;
     }
     if (::rename(temp.name.constData(), target.constData()) != 0) {
@@ -185,7 +149,7 @@ bool overwrites_in_place(int fd, bool& is_xfs) {
 std::optional<QString> rewrite_in_place(const QByteArray& target, const struct stat& old,
                                         const ProduceBytes& produce, int no_temp_error) {
     // Non-blocking in case the name has become a pipe's meanwhile.
-    Fd fd(::open(target.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Descriptor fd(::open(target.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid()) {
         return system_reason(errno);
     }
@@ -250,7 +214,7 @@ std::optional<QString> rewrite_in_place(const QByteArray& target, const struct s
     if (::ftruncate(fd.get(), content.size()) != 0 || ::fdatasync(fd.get()) != 0) {
         return system_reason(errno);
     }
-    return fd.close();
+    return close_now(fd);
 }
 
 // Replaces the regular file `target`, which `old` describes.
@@ -293,7 +257,7 @@ std::optional<QString> write_to_device(const QByteArray& path, const struct stat
                                        std::chrono::milliseconds stall) {
     // Non-blocking, so that a pipe whose reader does not read cannot hold the
     // window: every wait is bounded.
-    Fd fd(::open(path.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Descriptor fd(::open(path.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid()) {
         const int error = errno;
         if (error == ENXIO && S_ISFIFO(info.st_mode)) {
@@ -312,7 +276,7 @@ std::optional<QString> write_to_device(const QByteArray& path, const struct stat
     if (const auto failure = write_content(fd.get(), produce, stall)) {
         return failure;
     }
-    return fd.close();
+    return close_now(fd);
 }
 
 // The file that a symbolic link at `path` points to, through any further
