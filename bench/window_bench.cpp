@@ -276,8 +276,9 @@ BENCHMARK(BM_HeldKey)->Iterations(1)->Unit(benchmark::kMillisecond);
 #include <optional>
 
 #include "listing/format.h"
+#include "save/save_file.h"
 #include "window/narrow.h"
-#include "window/save_file.h"
+#include "window/save_reason.h"
 
 namespace save_bench {
 
@@ -389,11 +390,14 @@ void BM_SaveFromString(benchmark::State& state) {
         return piece(u"\r\n");
     };
     for (auto _ : state) {
-        const auto failure = plim::save_file(
-            QByteArray::fromStdString(target),
-            [&](const plim::WriteBytes& write) { return plim::write_narrow(lines, write); });
+        std::optional<QString> conversion_failure;
+        const auto failure = save::save_file(target, [&](const save::WriteBytes& write) {
+            conversion_failure = plim::write_narrow(lines, write);
+            return !conversion_failure;
+        });
         if (failure) {
-            state.SkipWithError(failure->toStdString().c_str());
+            state.SkipWithError(
+                plim::save_reason(*failure, conversion_failure).toStdString().c_str());
             break;
         }
     }

@@ -13,12 +13,13 @@
 
 #include "listing/format.h"
 #include "listing/page.h"
+#include "save/save_file.h"
 #include "window/accessibility.h"
 #include "window/drop.h"
 #include "window/layout.h"
 #include "window/narrow.h"
 #include "window/path_text.h"
-#include "window/save_file.h"
+#include "window/save_reason.h"
 #include "window/services.h"
 
 namespace plim {
@@ -233,9 +234,13 @@ void Form1::mnu_file_save_Click() {
     const auto listing = [this](const auto& piece) {
         return Text2->writeText(piece) && piece(u"\r\n");
     };
-    if (const auto failure = save_file(
-            path, [&](const WriteBytes& write) { return write_narrow(listing, write); })) {
-        report(*failure);
+    std::optional<QString> conversion_failure;
+    const auto produce = [&](const save::WriteBytes& write) {
+        conversion_failure = write_narrow(listing, write);
+        return !conversion_failure;
+    };
+    if (const auto failure = save::save_file(path.toStdString(), produce)) {
+        report(save_reason(*failure, conversion_failure));
     }
 }
 

@@ -3,14 +3,14 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "save/save_file.h"
 #include "window/command_line.h"
 #include "window/drop.h"
 #include "window/form1.h"
-#include "window/save_file.h"
 #include "window/services.h"
 
 int main(int argc, char* argv[]) {
-    plim::ignore_write_signals();
+    save::ignore_write_signals();
     QApplication::setApplicationName(QStringLiteral("Plim"));
     QApplication::setApplicationVersion(QStringLiteral(PLIM_VERSION));
     // Before QApplication opens the window system: no display needed.

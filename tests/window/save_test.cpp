@@ -23,13 +23,13 @@
 #include <thread>
 #include <vector>
 
+#include "save/save_file.h"
 #include "tests/window/scripted_services.h"
 #include "tests/window/test_files.h"
 #include "tests/window/window_fixture.h"
 #include "window/form1.h"
 #include "window/narrow.h"
 #include "window/path_text.h"
-#include "window/save_file.h"
 
 namespace {
 
@@ -222,7 +222,7 @@ class SaveTest : public WindowFixture {
 
   private slots:
     void initTestCase() {
-        plim::ignore_write_signals();
+        save::ignore_write_signals();
         // What Save writes is compared with the listing in UTF-8: the
         // locale's character set is UTF-8 here, whatever the environment's is.
         locale_before = std::setlocale(LC_CTYPE, nullptr);

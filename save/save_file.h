@@ -1,29 +1,44 @@
-// Writing a saved listing to disk.
+// Writing a saved file to disk, so that a failure loses nothing.
 #pragma once
 
-#include <QByteArray>
-#include <QByteArrayView>
-#include <QString>
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
-namespace plim {
+namespace save {
 
 // Takes the next piece of the bytes to save; false once writing has failed.
-using WriteBytes = std::function<bool(QByteArrayView bytes)>;
+using WriteBytes = std::function<bool(std::string_view bytes)>;
 // Hands the bytes to save to `write`, in order and piece by piece, and stops
-// as soon as `write` returns false. Returns the reason when it could not
-// produce them all. It may run more than once and gives the same bytes each
-// time.
-using ProduceBytes = std::function<std::optional<QString>(const WriteBytes& write)>;
+// as soon as `write` returns false. Returns false when it could not produce
+// them all for a reason of its own, which it keeps. It may run more than once
+// and gives the same bytes each time.
+using ProduceBytes = std::function<bool(const WriteBytes& write)>;
 
 // How long a save waits for a pipe or a device that takes no data.
 inline constexpr std::chrono::milliseconds stall_timeout = std::chrono::seconds(5);
 
+// Why a save failed.
+struct Failure {
+    enum class Kind {
+        system,             // the system refused: `error` says why
+        produce,            // the producer could not give all the bytes
+        stalled,            // a pipe or a device took no data for the whole wait
+        no_reader,          // a pipe that no program reads (`error` is ENXIO)
+        changed_meanwhile,  // the file became another kind of file during the save
+        // The folder takes no new file (`error` says why) and the file system
+        // cannot rewrite the file in place without risk to the old content.
+        in_place_refused,
+    };
+    Kind kind = Kind::system;
+    int error = 0;  // the system's error number, where there is one
+};
+
 // Writes the bytes that `produce` gives as the whole content of the file at
-// `path` (a path's bytes, without NUL). Returns the reason, the system's own
-// where it has one, when the file could not be written.
+// `path` (a path's bytes, without NUL). Returns why when the file could not
+// be written.
 //
 // - A new file, or one that replaces an existing file, is written beside it
 //   under a name of its own, flushed to the disk and only then renamed into
@@ -38,7 +53,7 @@ inline constexpr std::chrono::milliseconds stall_timeout = std::chrono::seconds(
 //   system where that reservation promises nothing, the save is refused.
 // - A device or a pipe is written to as it is, never replaced, and a save
 //   waits no longer than `stall` for one that takes no data.
-[[nodiscard]] std::optional<QString> save_file(const QByteArray& path, const ProduceBytes& produce,
+[[nodiscard]] std::optional<Failure> save_file(const std::string& path, const ProduceBytes& produce,
                                                std::chrono::milliseconds stall = stall_timeout);
 
 // Makes a failed write an error that the save reports rather than the end of
@@ -46,4 +61,4 @@ inline constexpr std::chrono::milliseconds stall_timeout = std::chrono::seconds(
 // past the size limit (SIGXFSZ). Call once at the start of the program.
 void ignore_write_signals();
 
-}  // namespace plim
+}  // namespace save

@@ -1,0 +1,31 @@
+#include "window/save_reason.h"
+
+#include "window/narrow.h"
+
+namespace plim {
+
+QString save_reason(const save::Failure& failure, const std::optional<QString>& produce_reason) {
+    using Kind = save::Failure::Kind;
+    switch (failure.kind) {
+        case Kind::system:
+            break;
+        case Kind::produce:
+            return produce_reason.value_or(QStringLiteral("保存する内容を作れませんでした。"));
+        case Kind::stalled:
+            return QStringLiteral("書き込み先が %1 秒のあいだデータを受け取りませんでした。")
+                .arg(static_cast<double>(save::stall_timeout.count()) / 1000.0);
+        case Kind::no_reader:
+            return QStringLiteral("このパイプを読んでいるプログラムがありません（%1）")
+                .arg(system_reason(failure.error));
+        case Kind::changed_meanwhile:
+            return QStringLiteral("保存のあいだにファイルの種類が変わりました。");
+        case Kind::in_place_refused:
+            return QStringLiteral(
+                       "このフォルダーには新しいファイルを作れず（%1）、このファイルシステムでは"
+                       "元のファイルを壊さずに上書きできるとは限らないため、保存しませんでした。")
+                .arg(system_reason(failure.error));
+    }
+    return system_reason(failure.error);
+}
+
+}  // namespace plim
