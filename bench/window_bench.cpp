@@ -119,8 +119,8 @@ struct Window {
     // The file starts over when it is all listed, so that the listing can
     // grow without end.
     void start_over_at_end() {
-        if (form.file_pos > file_size) {
-            form.file_pos = 1;
+        if (form.commands.file_pos > file_size) {
+            form.commands.file_pos = 1;
         }
     }
 };
@@ -197,7 +197,7 @@ void BM_NextPressLoneEnd(benchmark::State& state) {
     }
     while (window.pages < state.range(0)) {
         window.start_over_at_end();
-        window.form.cmd_next_Click();
+        window.form.commands.cmd_next_Click();
         if (++window.pages % 100 == 0) {
             settle(window.form);
         }
@@ -236,7 +236,7 @@ void BM_HeldKey(benchmark::State& state) {
     std::int64_t listed = 0;
     for (auto _ : state) {
         window.display();
-        const std::int64_t start = window.form.file_pos;
+        const std::int64_t start = window.form.commands.file_pos;
         const auto start_time = std::chrono::steady_clock::now();
         const auto elapsed = [start_time] { return std::chrono::steady_clock::now() - start_time; };
         for (int i = 0; i < events; ++i) {
@@ -252,7 +252,7 @@ void BM_HeldKey(benchmark::State& state) {
         while (elapsed() < events * period + std::chrono::milliseconds(200)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }
-        listed = (window.form.file_pos - start) / 256;
+        listed = (window.form.commands.file_pos - start) / 256;
     }
     state.counters["key_events"] = events;
     state.counters["pages"] = static_cast<double>(listed);
@@ -275,10 +275,11 @@ BENCHMARK(BM_HeldKey)->Iterations(1)->Unit(benchmark::kMillisecond);
 #include <fstream>
 #include <optional>
 
+#include "app/save_reason.h"
 #include "listing/format.h"
 #include "save/save_file.h"
+#include "window/bindings.h"
 #include "window/narrow.h"
-#include "window/save_reason.h"
 
 namespace save_bench {
 
@@ -357,7 +358,7 @@ void BM_Save(benchmark::State& state) {
         reset_peak();
         const long before = status_kib("VmRSS:");
         state.ResumeTiming();
-        form.mnu_file_save_Click();
+        form.commands.mnu_file_save_Click();
         state.PauseTiming();
         peak_extra_kib = std::max(peak_extra_kib, status_kib("VmHWM:") - before);
         state.ResumeTiming();
@@ -396,8 +397,12 @@ void BM_SaveFromString(benchmark::State& state) {
             return !conversion_failure;
         });
         if (failure) {
-            state.SkipWithError(
-                plim::save_reason(*failure, conversion_failure).toStdString().c_str());
+            state.SkipWithError((conversion_failure
+                                     ? *conversion_failure
+                                     : plim::to_qstring(app::save_reason(*failure, std::nullopt,
+                                                                         plim::PlatformBinding())))
+                                    .toStdString()
+                                    .c_str());
             break;
         }
     }

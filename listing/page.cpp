@@ -14,14 +14,14 @@
 #include "listing/read.h"
 
 namespace listing {
-namespace {
-
-PageResult failure(int error) {
+PageResult PageResult::failure(int error) {
     PageResult result;
-    result.outcome = PageResult::Outcome::failed;
+    result.outcome = Outcome::failed;
     result.error = std::strerror(error);
     return result;
 }
+
+namespace {
 
 // The file's length now, from the open descriptor. Seeking to the end asks
 // the system less than fstat() does; where seeking tells no length (a file
@@ -43,14 +43,14 @@ PageResult read_page(const std::string& path, std::int64_t file_pos) {
     }
     // The system would take a NUL for the end of the path and open another.
     if (path.find('\0') != std::string::npos) {
-        return failure(EINVAL);
+        return PageResult::failure(EINVAL);
     }
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        return failure(errno);
+        return PageResult::failure(errno);
     }
     if (S_ISDIR(info.st_mode)) {
-        return failure(EISDIR);
+        return PageResult::failure(EISDIR);
     }
     // Pipes and devices report a length of 0 and are refused here, before
     // anything could block on opening them.
@@ -67,7 +67,7 @@ PageResult read_page(const std::string& path, std::int64_t file_pos) {
     const std::int64_t wanted = std::min(
         {static_cast<std::int64_t>(bytes_per_page), length - offset, largest_end - offset});
     if (wanted <= 0) {
-        return failure(EOVERFLOW);
+        return PageResult::failure(EOVERFLOW);
     }
 
     unsigned char bytes[bytes_per_page];
@@ -76,15 +76,15 @@ PageResult read_page(const std::string& path, std::int64_t file_pos) {
     {
         const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
         if (file.get() < 0) {
-            return failure(errno);
+            return PageResult::failure(errno);
         }
         count = read_up_to(file.get(), bytes, static_cast<std::size_t>(wanted), offset);
         if (count < 0) {
-            return failure(errno);
+            return PageResult::failure(errno);
         }
         length_after = length_of(file.get());
         if (length_after < 0) {
-            return failure(errno);
+            return PageResult::failure(errno);
         }
     }
     if (count == 0) {

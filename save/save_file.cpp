@@ -166,15 +166,7 @@ Result rewrite_in_place(const std::string& target, const struct stat& old,
         return Failure{Failure::Kind::in_place_refused, no_temp_error};
     }
 
-    std::size_t size = 0;
-    if (!produce([&](std::string_view bytes) {
-            size += bytes.size();
-            return true;
-        })) {
-        return Failure{Failure::Kind::produce, 0};
-    }
     std::string content;
-    content.reserve(size);
     if (!produce([&](std::string_view bytes) {
             content.append(bytes);
             return true;
@@ -330,6 +322,11 @@ std::optional<Failure> save_file(const std::string& path, const ProduceBytes& pr
     }
     const auto target = final_target(path, error);
     return target ? replace_file(*target, info, produce) : system_failure(error);
+}
+
+bool name_taken(const std::string& path) {
+    struct stat entry {};
+    return ::lstat(path.c_str(), &entry) == 0;
 }
 
 void ignore_write_signals() {

@@ -13,8 +13,7 @@ namespace save {
 using WriteBytes = std::function<bool(std::string_view bytes)>;
 // Hands the bytes to save to `write`, in order and piece by piece, and stops
 // as soon as `write` returns false. Returns false when it could not produce
-// them all for a reason of its own, which it keeps. It may run more than once
-// and gives the same bytes each time.
+// them all for a reason of its own, which it keeps. It runs once.
 using ProduceBytes = std::function<bool(const WriteBytes& write)>;
 
 // How long a save waits for a pipe or a device that takes no data.
@@ -55,6 +54,10 @@ struct Failure {
 //   waits no longer than `stall` for one that takes no data.
 [[nodiscard]] std::optional<Failure> save_file(const std::string& path, const ProduceBytes& produce,
                                                std::chrono::milliseconds stall = stall_timeout);
+
+// Whether something has the name `path`: a file, a folder, a device, or a
+// symbolic link, whether or not it points to anything.
+bool name_taken(const std::string& path);
 
 // Makes a failed write an error that the save reports rather than the end of
 // the program: a pipe whose reader has gone (SIGPIPE) and a file that grows

@@ -5,7 +5,6 @@
 
 #include "save/save_file.h"
 #include "window/command_line.h"
-#include "window/drop.h"
 #include "window/form1.h"
 #include "window/services.h"
 
@@ -39,7 +38,7 @@ int main(int argc, char* argv[]) {
         // Once the window is up, as if the user had typed the name and
         // pressed 表示.
         QMetaObject::invokeMethod(
-            &Form1, [&Form1, file = *command_line.file] { plim::display_file(Form1, file); },
+            &Form1, [&Form1, file = *command_line.file] { Form1.display_file(file); },
             Qt::QueuedConnection);
     }
     return QApplication::exec();

@@ -9,8 +9,8 @@
 
 #include "tests/window/scripted_services.h"
 #include "tests/window/test_files.h"
+#include "tests/window/window_fixture.h"
 #include "window/command_line.h"
-#include "window/drop.h"
 #include "window/form1.h"
 #include "window/path_text.h"
 
@@ -94,16 +94,16 @@ class CommandLineTest : public QObject {
         const plim::CommandLine line = read({path});
         QVERIFY(line.file);
         ScriptedServices services;
-        Form1 form(services);
+        Form1 form(services, nullptr, waiting_options());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        plim::display_file(form, *line.file);
+        form.display_file(*line.file);
         const QString shown = plim::path_text(path);
         QCOMPARE(form.Text1->Text(), shown);
         QVERIFY(form.Text2->Text().startsWith(QStringLiteral("File name=") + shown +
                                               QStringLiteral("\r\n\r\n       | 00 01")));
         QVERIFY(form.Text2->Text().contains(QStringLiteral("| Hello, world!    |")));
-        QCOMPARE(form.file_pos, 14);
+        QCOMPARE(form.commands.file_pos, 14);
         QCOMPARE(form.Caption(), shown + QStringLiteral("  13 / 13 Bytes - PLIM"));
         QVERIFY(services.messages.isEmpty());
         QCOMPARE(services.beeps, 0);
@@ -111,10 +111,10 @@ class CommandLineTest : public QObject {
 
     void aMissingFileGivesTheDisplayFailureAndTheWindowStays() {
         ScriptedServices services;
-        Form1 form(services);
+        Form1 form(services, nullptr, waiting_options());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        plim::display_file(form, plim::path_text(started_file));
+        form.display_file(plim::path_text(started_file));
         QCOMPARE(services.messages.size(), 1);
         QVERIFY(services.messages[0].prompt.contains(plim::path_text(started_file)));
         QCOMPARE(form.Text1->Text(), plim::path_text(started_file));

@@ -193,7 +193,7 @@ class SaveTest : public WindowFixture {
     };
     State state() const {
         return {form->Text1->Text(), form->Text2->Text(), form->Text3->Text(), form->Caption(),
-                form->file_pos};
+                form->commands.file_pos};
     }
 
     void list(const QString& path) {
@@ -539,7 +539,7 @@ class SaveTest : public WindowFixture {
         write_raw(path, "0123456789");
         form->Text1->setText(plim::path_text(path));
         QTest::mouseClick(form->cmd_disp, Qt::LeftButton);
-        QCOMPARE(form->file_pos, 11);
+        QCOMPARE(form->commands.file_pos, 11);
         const QString target = dir->filePath(QStringLiteral("bytes.PLM"));
         services->dialog_answers << target;
         save();
@@ -751,7 +751,7 @@ class SaveTest : public WindowFixture {
         for (int i = 1; i < 30; ++i) {
             QTest::mouseClick(form->cmd_next, Qt::LeftButton);
         }
-        QCOMPARE(form->file_pos, 30 * 256 + 1);
+        QCOMPARE(form->commands.file_pos, 30 * 256 + 1);
         const QByteArray expected = expected_content();
         QVERIFY(expected.size() > 44'000);
 
