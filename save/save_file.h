@@ -1,6 +1,9 @@
 // Writing a saved file to disk, so that a failure loses nothing.
 #pragma once
 
+#include <linux/magic.h>
+
+#include <array>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -20,6 +23,17 @@ using ProduceBytes = std::function<bool(const WriteBytes& write)>;
 // How long a save waits for a pipe or a device that takes no data.
 inline constexpr std::chrono::milliseconds stall_timeout = std::chrono::seconds(5);
 
+// The file systems on which a file may be rewritten in place, when its
+// folder takes no new file: ext4, XFS and tmpfs overwrite a file's blocks
+// where they are, so that once the space for the new content is reserved
+// (fallocate), writing it cannot fail for lack of space and leave the file
+// half old, half new. File systems that copy on write (btrfs, ZFS,
+// bcachefs), compress, or keep the data elsewhere (network file systems,
+// FUSE) write every change to new blocks, so that a reservation there
+// promises nothing: on them such a save is refused (`in_place_refused`).
+inline constexpr std::array<long, 3> in_place_file_systems = {EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC,
+                                                              TMPFS_MAGIC};
+
 // Why a save failed.
 struct Failure {
     enum class Kind {
@@ -29,7 +43,7 @@ struct Failure {
         no_reader,          // a pipe that no program reads (`error` is ENXIO)
         changed_meanwhile,  // the file became another kind of file during the save
         // The folder takes no new file (`error` says why) and the file system
-        // cannot rewrite the file in place without risk to the old content.
+        // is not one of `in_place_file_systems`.
         in_place_refused,
     };
     Kind kind = Kind::system;
@@ -50,7 +64,8 @@ struct Failure {
 // - Where the folder takes no new file (no right to write it) the existing
 //   file is rewritten in place, but only once the space for all of the new
 //   content is reserved, so that a lack of space changes nothing. On a file
-//   system where that reservation promises nothing, the save is refused.
+//   system where that reservation promises nothing (one that is not in
+//   `in_place_file_systems`), the save is refused.
 // - A device or a pipe is written to as it is, never replaced, and a save
 //   waits no longer than `stall` for one that takes no data.
 [[nodiscard]] std::optional<Failure> save_file(const std::string& path, const ProduceBytes& produce,
