@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "save/save_file.h"
+#include "tests/unprivileged.h"
 #include "tests/window/scripted_services.h"
 #include "tests/window/test_files.h"
 #include "tests/window/window_fixture.h"
@@ -71,44 +72,6 @@ class SmallDisk {
   private:
     QByteArray where_;
     bool mounted_ = false;
-};
-
-struct Nobody {
-    uid_t uid = 65534;
-    gid_t gid = 65534;
-    Nobody() {
-        if (const passwd* user = ::getpwnam("nobody")) {
-            uid = user->pw_uid;
-            gid = user->pw_gid;
-        }
-    }
-};
-
-// Root acts as the user nobody, without supplementary groups, until this
-// ends; the saved user id stays root's so that root can come back.
-class AsNobody {
-  public:
-    AsNobody() : groups_(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0))) {
-        groups_.resize(static_cast<std::size_t>(
-            std::max(::getgroups(static_cast<int>(groups_.size()), groups_.data()), 0)));
-        const Nobody nobody;
-        acting_ = ::setgroups(0, nullptr) == 0 && ::setresgid(nobody.gid, nobody.gid, 0) == 0 &&
-                  ::setresuid(nobody.uid, nobody.uid, 0) == 0;
-    }
-    ~AsNobody() {
-        if (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0 ||
-            ::setgroups(groups_.size(), groups_.data()) != 0) {
-            qFatal("cannot act as root again");
-        }
-    }
-    AsNobody(const AsNobody&) = delete;
-    AsNobody& operator=(const AsNobody&) = delete;
-
-    bool acting() const { return acting_; }
-
-  private:
-    std::vector<gid_t> groups_;
-    bool acting_ = false;
 };
 
 // Files may grow to no more than `bytes` while this lasts (RLIMIT_FSIZE).
@@ -218,6 +181,18 @@ class SaveTest : public WindowFixture {
             return {};
         }
         return services->messages.last().prompt.split(QLatin1Char('\n'));
+    }
+
+    // Acts as an unprivileged user from here (see unprivileged::AsUser), the
+    // test's folder given to that user. Returns why it cannot, for the test
+    // to skip with.
+    std::string act_as_user(std::optional<unprivileged::AsUser>& user) {
+        const std::string path = QFile::encodeName(dir->path()).toStdString();
+        if (std::string not_given = unprivileged::give_folder(path); !not_given.empty()) {
+            return not_given;
+        }
+        user.emplace(path);
+        return user->skip_reason();
     }
 
   private slots:
@@ -393,9 +368,6 @@ class SaveTest : public WindowFixture {
         if (target == QLatin1String("/dev/full") && !QFile::exists(target)) {
             QSKIP("no /dev/full here");
         }
-        if (target.contains(QLatin1String("read-only")) && ::geteuid() == 0) {
-            QSKIP("root may write anywhere");
-        }
         QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("folder.PLM"))));
         QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("read-only"))));
         const ReadOnlyFolder read_only(dir->filePath(QStringLiteral("read-only")));
@@ -406,7 +378,16 @@ class SaveTest : public WindowFixture {
         const State before = state();
         services->dialog_answers << target;
         services->message_answers.push_back(plim::mb::yes);
-        save();
+        {
+            // Root may write anywhere: the read-only cases are saved as a user.
+            std::optional<unprivileged::AsUser> user;
+            if (target.contains(QLatin1String("read-only"))) {
+                if (const std::string why = act_as_user(user); !why.empty()) {
+                    QSKIP(why.c_str());
+                }
+            }
+            save();
+        }
         const bool existed = !target.contains(QLatin1String("/x.PLM"));
         QCOMPARE(services->messages.size(), existed ? 2 : 1);
         const ShownMessage& shown = services->messages.last();
@@ -684,18 +665,20 @@ class SaveTest : public WindowFixture {
         QFETCH(QByteArray, old);
         QFETCH(qint64, size_limit);
         QFETCH(QString, failure);
-        if (::geteuid() == 0) {
-            QSKIP("root may write to any folder; see aSmallDisk");
-        }
         list(listed);
         QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("folder"))));
         const QString target = dir->filePath(QStringLiteral("folder/listing.PLM"));
         write_file(target, old);
         const ino_t inode = inode_of(target);
-        const ReadOnlyFolder read_only(dir->filePath(QStringLiteral("folder")));
         services->dialog_answers << target;
         services->message_answers.push_back(plim::mb::yes);
         {
+            // Root may write to any folder: saved as a user.
+            std::optional<unprivileged::AsUser> user;
+            if (const std::string why = act_as_user(user); !why.empty()) {
+                QSKIP(why.c_str());
+            }
+            const ReadOnlyFolder read_only(dir->filePath(QStringLiteral("folder")));
             std::optional<FileSizeLimit> limit;
             if (size_limit > 0) {
                 limit.emplace(size_limit);
@@ -765,13 +748,16 @@ class SaveTest : public WindowFixture {
         }
         const QString folder = dir->filePath(QStringLiteral("disk/user"));
         const QString target = folder + QStringLiteral("/listing.PLM");
-        const Nobody nobody;
+        const auto nobody = unprivileged::user_for_root();
+        if (!nobody) {
+            QSKIP("this system has no user nobody to act as");
+        }
         QVERIFY(QDir().mkpath(folder));
         if (!old.isNull()) {
             write_file(target, old);
-            QCOMPARE(::chown(QFile::encodeName(target).constData(), nobody.uid, nobody.gid), 0);
+            QCOMPARE(::chown(QFile::encodeName(target).constData(), nobody->uid, nobody->gid), 0);
         }
-        QCOMPARE(::chown(QFile::encodeName(folder).constData(), nobody.uid, nobody.gid), 0);
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), nobody->uid, nobody->gid), 0);
         QCOMPARE(::chmod(QFile::encodeName(folder).constData(), folder_writable ? 0755 : 0555), 0);
         if (free_kib >= 0) {
             write_file(dir->filePath(QStringLiteral("disk/filler")),
@@ -782,10 +768,10 @@ class SaveTest : public WindowFixture {
         services->dialog_answers << target;
         services->message_answers.push_back(plim::mb::yes);
         {
-            std::optional<AsNobody> user;
+            std::optional<unprivileged::AsUser> user;
             if (as_nobody) {
                 user.emplace();
-                QVERIFY(user->acting());
+                QVERIFY2(user->acting(), user->skip_reason().c_str());
             }
             save();
         }
