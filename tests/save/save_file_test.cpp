@@ -1,0 +1,480 @@
+// save_file on its own, with a producer and no window: links, pipes,
+// devices, folders that take no new file, and small disks.
+#include "save/save_file.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/listing/temp_dir.h"
+#include "tests/unprivileged.h"
+
+namespace {
+
+using save::Failure;
+using Kind = Failure::Kind;
+
+// Hands `content` over in pieces of `piece` bytes.
+save::ProduceBytes bytes_of(std::string content, std::size_t piece = 64 * 1024) {
+    return [content = std::move(content), piece](const save::WriteBytes& write) {
+        for (std::size_t start = 0; start < content.size(); start += piece) {
+            if (!write(std::string_view(content).substr(start, piece))) {
+                return true;
+            }
+        }
+        return true;
+    };
+}
+
+// A text of `size` bytes in lines ended by CR LF, as a listing is.
+std::string listing_of(std::size_t size) {
+    std::string text;
+    for (int line = 0; text.size() < size; ++line) {
+        text += std::string(78, static_cast<char>('a' + line % 26)) + "\r\n";
+    }
+    text.resize(size);
+    return text;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return "(unreadable)";
+    }
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+// Every name in `folder`, hidden ones too, in order.
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ino_t inode_of(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A failure as a text to compare and show: its kind and the system's reason.
+std::string describe(const std::optional<Failure>& failure) {
+    if (!failure) {
+        return "saved";
+    }
+    static const char* const kinds[] = {"system",    "produce",           "stalled",
+                                        "no reader", "changed meanwhile", "in place refused"};
+    return std::string(kinds[static_cast<int>(failure->kind)]) + ": " +
+           (failure->error ? std::strerror(failure->error) : "-");
+}
+
+std::string describe(Kind kind, int error) {
+    return describe(Failure{kind, error});
+}
+
+// Files may grow to no more than `bytes` while this lasts (RLIMIT_FSIZE).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        if (::getrlimit(RLIMIT_FSIZE, &before_) != 0) {
+            return;
+        }
+        struct rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        if (set_) {
+            ::setrlimit(RLIMIT_FSIZE, &before_);
+        }
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool set() const { return set_; }
+
+  private:
+    struct rlimit before_ {};
+    bool set_ = false;
+};
+
+// A folder that its owner may not write to while this lasts.
+class ReadOnlyFolder {
+  public:
+    explicit ReadOnlyFolder(std::string path) : path_(std::move(path)) {
+        ::chmod(path_.c_str(), 0500);
+    }
+    ~ReadOnlyFolder() { ::chmod(path_.c_str(), 0700); }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+  private:
+    std::string path_;
+};
+
+// A small file system of its own at `where` (a tmpfs or ramfs, of `kib` KiB
+// where it takes a size, in a mount namespace that this test's thread alone
+// sees). Only root can make one.
+class SmallDisk {
+  public:
+    SmallDisk(const std::string& where, const std::string& type, int kib) : where_(where) {
+        static const bool own_namespace =
+            ::unshare(CLONE_NEWNS) == 0 &&
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        const std::string options = "size=" + std::to_string(kib) + "k,mode=0755";
+        std::error_code error;
+        std::filesystem::create_directories(where, error);
+        mounted_ = own_namespace && !error &&
+                   ::mount("plim-test", where_.c_str(), type.c_str(), MS_NOSUID | MS_NODEV,
+                           options.c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) {
+            ::umount2(where_.c_str(), MNT_DETACH);
+        }
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool mounted() const { return mounted_; }
+    long long free_bytes() const {
+        struct statvfs fs {};
+        return ::statvfs(where_.c_str(), &fs) == 0
+                   ? static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize)
+                   : -1;
+    }
+
+  private:
+    std::string where_;
+    bool mounted_ = false;
+};
+
+class SaveFileTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { save::ignore_write_signals(); }
+    void SetUp() override { ASSERT_TRUE(dir.ok()); }
+
+    // Acts as an unprivileged user from here, the test's folder given to
+    // that user; empty when it could, else why not.
+    std::string act_as_user(std::optional<unprivileged::AsUser>& user) {
+        if (std::string not_given = unprivileged::give_folder(dir.path()); !not_given.empty()) {
+            return not_given;
+        }
+        user.emplace(dir.path());
+        return user->skip_reason();
+    }
+
+    TempDir dir;
+    const std::string content = listing_of(4000);
+};
+
+TEST_F(SaveFileTest, ANewFileHoldsTheContentAndNothingIsLeftBeside) {
+    const std::string target = dir.path("new.PLM");
+    EXPECT_EQ(describe(save::save_file(target, bytes_of(content, 1000))), "saved");
+    EXPECT_EQ(read_file(target), content);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"new.PLM"});
+}
+
+TEST_F(SaveFileTest, AReplacementThatFailsLeavesTheOldFileAsItWas) {
+    const std::string target = dir.path("keep.txt");
+    const std::string old(1000, 'k');
+    write_file(target, old);
+    std::optional<Failure> failure;
+    {
+        // The content, 4000 bytes, cannot be written.
+        const FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.set());
+        failure = save::save_file(target, bytes_of(content));
+    }
+    EXPECT_EQ(describe(failure), describe(Kind::system, EFBIG));
+    EXPECT_EQ(read_file(target), old);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"keep.txt"});
+}
+
+TEST_F(SaveFileTest, AProducerThatFailsLeavesTheOldFileAsItWas) {
+    const std::string target = dir.path("keep.txt");
+    write_file(target, "old");
+    const auto failing = [](const save::WriteBytes& write) { return write("half of it") && false; };
+    EXPECT_EQ(describe(save::save_file(target, failing)), describe(Kind::produce, 0));
+    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"keep.txt"});
+}
+
+TEST_F(SaveFileTest, SavingThroughALinkKeepsTheLinkAndThePermissions) {
+    const std::string real = dir.path("real.txt");
+    const std::string link = dir.path("link.txt");
+    write_file(real, "old");
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("real.txt", link.c_str()), 0);
+    EXPECT_EQ(describe(save::save_file(link, bytes_of(content))), "saved");
+    struct stat info {};
+    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(read_file(real), content);
+    ASSERT_EQ(::stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// Links to a missing file, through a linked folder too, and a loop.
+TEST_F(SaveFileTest, ALinkToAMissingFileCreatesIt) {
+    ASSERT_EQ(::mkdir(dir.path("real").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("real", dir.path("folder").c_str()), 0);
+    ASSERT_EQ(::symlink("folder/missing.PLM", dir.path("first").c_str()), 0);
+    ASSERT_EQ(::symlink("first", dir.path("link.PLM").c_str()), 0);
+    EXPECT_EQ(describe(save::save_file(dir.path("link.PLM"), bytes_of(content))), "saved");
+    EXPECT_EQ(read_file(dir.path("real/missing.PLM")), content);
+    EXPECT_EQ(names_in(dir.path("real")), std::vector<std::string>{"missing.PLM"});
+
+    ASSERT_EQ(::symlink("loop.PLM", dir.path("loop.PLM").c_str()), 0);
+    EXPECT_EQ(describe(save::save_file(dir.path("loop.PLM"), bytes_of(content))),
+              describe(Kind::system, ELOOP));
+}
+
+TEST_F(SaveFileTest, ADeviceIsWrittenToAsItIs) {
+    EXPECT_EQ(describe(save::save_file("/dev/null", bytes_of(content))), "saved");
+    struct stat info {};
+    ASSERT_EQ(::stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    if (::access("/dev/full", W_OK) == 0) {
+        EXPECT_EQ(describe(save::save_file("/dev/full", bytes_of(content))),
+                  describe(Kind::system, ENOSPC));
+    }
+}
+
+// A pipe and what reads it: all of it, nothing (no reader at all), the first
+// piece only, or nothing for longer than the save waits.
+struct PipeCase {
+    const char* name;
+    const char* reader;  // all, none, quits, idle
+    Kind kind;           // with `error`, when the save fails
+    int error;           // -1 when saved
+};
+
+void PrintTo(const PipeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Pipes : public SaveFileTest, public ::testing::WithParamInterface<PipeCase> {};
+
+TEST_P(Pipes, GetWhatTheirReaderTakes) {
+    const PipeCase& c = GetParam();
+    const std::string reader = c.reader;
+    const std::string fifo = dir.path("pipe.PLM");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // About 240 KB, far more than a pipe holds.
+    const std::string long_content = listing_of(240'000);
+    const int fd = reader == "none" ? -1 : ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_EQ(fd < 0, reader == "none");
+    std::string received;
+    std::thread reading([&] {
+        if (reader != "all" && reader != "quits") {
+            return;
+        }
+        char buffer[4096];
+        for (;;) {
+            pollfd ready{fd, POLLIN, 0};
+            if (::poll(&ready, 1, 10'000) <= 0) {
+                break;
+            }
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                received.append(buffer, static_cast<std::size_t>(n));
+            }
+            if (n == 0 || (n > 0 && reader == "quits")) {
+                break;
+            }
+        }
+        ::close(fd);
+    });
+    const auto failure =
+        save::save_file(fifo, bytes_of(long_content), std::chrono::milliseconds(300));
+    reading.join();
+    if (reader == "idle") {
+        ::close(fd);
+    }
+    if (c.error < 0) {
+        EXPECT_EQ(describe(failure), "saved");
+        EXPECT_EQ(received, long_content);
+    } else {
+        EXPECT_EQ(describe(failure), describe(c.kind, c.error));
+    }
+    struct stat info {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Pipes,
+                         ::testing::Values(PipeCase{"ReadsAll", "all", Kind::system, -1},
+                                           PipeCase{"NoReader", "none", Kind::no_reader, ENXIO},
+                                           PipeCase{"QuitsEarly", "quits", Kind::system, EPIPE},
+                                           PipeCase{"NeverReads", "idle", Kind::stalled, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A user's writable file in a folder that the user may not write to: it is
+// rewritten where it is, or left as it was.
+struct InPlaceCase {
+    const char* name;
+    std::string old;
+    rlim_t size_limit;  // RLIMIT_FSIZE, 0 for none
+    int error;          // 0 when saved
+};
+
+void PrintTo(const InPlaceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ReadOnlyFolders : public SaveFileTest, public ::testing::WithParamInterface<InPlaceCase> {};
+
+TEST_P(ReadOnlyFolders, AreWrittenInPlace) {
+    const InPlaceCase& c = GetParam();
+    const std::string folder = dir.path("folder");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string target = folder + "/listing.PLM";
+    write_file(target, c.old);
+    const ino_t inode = inode_of(target);
+    std::optional<Failure> failure;
+    {
+        // Root may write to any folder: saved as a user.
+        std::optional<unprivileged::AsUser> user;
+        if (const std::string why = act_as_user(user); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        const ReadOnlyFolder read_only(folder);
+        std::optional<FileSizeLimit> limit;
+        if (c.size_limit > 0) {
+            limit.emplace(c.size_limit);
+            ASSERT_TRUE(limit->set());
+        }
+        failure = save::save_file(target, bytes_of(content));
+    }
+    EXPECT_EQ(describe(failure), c.error ? describe(Kind::system, c.error) : "saved");
+    EXPECT_EQ(read_file(target), c.error ? c.old : content);
+    EXPECT_EQ(inode_of(target), inode);
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"listing.PLM"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadOnlyFolders,
+    ::testing::Values(InPlaceCase{"OldIsShorter", "old", 0, 0},
+                      InPlaceCase{"OldIsLonger", std::string(20'000, 'o'), 0, 0},
+                      InPlaceCase{"FileSizeLimit", std::string(1000, 'k'), 1000, EFBIG}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A 64 KiB disk, nearly full: a content of 45,000 bytes fits or not, and
+// whatever does not fit leaves the old file as it was and nothing else
+// behind. On a file system that cannot reserve space for a rewrite in
+// place, the save is refused.
+struct DiskCase {
+    const char* name;
+    const char* type;
+    bool folder_writable;
+    bool as_user;
+    std::optional<std::string> old;  // none for no old file
+    int free_kib;                    // what the disk has left, -1 unfilled
+    Kind kind;                       // with `error`, when the save fails
+    int error;                       // -1 when saved
+};
+
+void PrintTo(const DiskCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SmallDisks : public SaveFileTest, public ::testing::WithParamInterface<DiskCase> {};
+
+TEST_P(SmallDisks, KeepTheOldFileWhenTheNewOneDoesNotFit) {
+    const DiskCase& c = GetParam();
+    const bool saved = c.error < 0;
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can mount the small disk";
+    }
+    const auto user = unprivileged::user_for_root();
+    if (!user) {
+        GTEST_SKIP() << "this system has no user nobody to act as";
+    }
+    const std::string expected = listing_of(45'000);
+    // The user's folder on the small disk, the path to it open to all.
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+    SmallDisk disk(dir.path("disk"), c.type, 64);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "cannot mount " << c.type << " here";
+    }
+    const std::string folder = dir.path("disk/user");
+    const std::string target = folder + "/listing.PLM";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    if (c.old) {
+        write_file(target, *c.old);
+        ASSERT_EQ(::chown(target.c_str(), user->uid, user->gid), 0);
+    }
+    ASSERT_EQ(::chown(folder.c_str(), user->uid, user->gid), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folder_writable ? 0755 : 0555), 0);
+    if (c.free_kib >= 0) {
+        write_file(
+            dir.path("disk/filler"),
+            std::string(static_cast<std::size_t>(disk.free_bytes() - c.free_kib * 1024), 'f'));
+        ASSERT_EQ(disk.free_bytes(), c.free_kib * 1024);
+    }
+
+    std::optional<Failure> failure;
+    {
+        std::optional<unprivileged::AsUser> as_user;
+        if (c.as_user) {
+            as_user.emplace();
+            ASSERT_TRUE(as_user->acting()) << as_user->skip_reason();
+        }
+        failure = save::save_file(target, bytes_of(expected, 8192));
+    }
+    EXPECT_EQ(describe(failure), saved ? "saved" : describe(c.kind, c.error));
+    if (saved) {
+        EXPECT_EQ(read_file(target), expected);
+    } else if (!c.old) {
+        EXPECT_FALSE(std::filesystem::exists(target));
+    } else {
+        EXPECT_EQ(read_file(target), *c.old);
+    }
+    EXPECT_EQ(names_in(folder), !c.old && !saved ? std::vector<std::string>()
+                                                 : std::vector<std::string>{"listing.PLM"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SmallDisks,
+    ::testing::Values(DiskCase{"NewNamePartFits", "tmpfs", true, false, std::nullopt, 12,
+                               Kind::system, ENOSPC},
+                      DiskCase{"ReplacementPartFits", "tmpfs", true, false, "old listing", 12,
+                               Kind::system, ENOSPC},
+                      DiskCase{"ReadOnlyFolderPartFits", "tmpfs", false, true, "old listing", 12,
+                               Kind::system, ENOSPC},
+                      DiskCase{"ReadOnlyFolderFits", "tmpfs", false, true,
+                               std::string(48 * 1024, 'o'), -1, Kind::system, -1},
+                      DiskCase{"ReadOnlyFolderNoReservation", "ramfs", false, true, "old listing",
+                               -1, Kind::in_place_refused, EACCES}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
