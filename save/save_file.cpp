@@ -9,9 +9,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
-#include <random>
 
 #include "listing/descriptor.h"
+#include "save/beside.h"
 #include "save/content.h"
 #include "save/in_place.h"
 
@@ -20,65 +20,19 @@ namespace {
 
 using listing::Descriptor;
 
-// A new file beside the one to write, removed unless it was renamed into
-// place.
-struct TempFile {
-    std::string name;
-    Descriptor fd;
-    bool renamed = false;
-    ~TempFile() {
-        if (!name.empty() && !renamed) {
-            ::unlink(name.c_str());
-        }
-    }
-};
-
-// Creates a new, empty file in the folder of `target`, under a name of its
-// own. Returns the system's error number when it cannot.
-int create_beside(const std::string& target, mode_t mode, TempFile& temp) {
-    const std::size_t folder_end = target.rfind('/') + 1;  // 0 when there is no folder
-    // The target's own name, cut where a suffix would make it too long.
-    const std::string prefix =
-        target.substr(0, folder_end) + target.substr(folder_end).substr(0, NAME_MAX - 16);
-    static constexpr char letters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> letter(0, sizeof letters - 2);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = prefix + '.';
-        for (int i = 0; i < 8; ++i) {
-            name += letters[letter(random)];
-        }
-        const int fd =
-            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            temp.name = name;
-            temp.fd.reset(fd);
-            return 0;
-        }
-        if (errno != EEXIST) {
-            return errno;
-        }
-    }
-    return EEXIST;
-}
-
-// Writes the content into `temp`, flushes it to the disk and renames it to
-// `target`.
-Result finish_beside(TempFile& temp, const std::string& target, const ProduceBytes& produce) {
-    if (const auto failure = write_content(temp.fd.get(), produce, stall_timeout, true)) {
+// Writes the content into `file`, flushes it to the disk and puts it in place
+// of `target`; then removes what killed saves left in the folder.
+Result finish_beside(NewFile& file, const std::string& target, const ProduceBytes& produce) {
+    if (const auto failure = write_content(file.fd(), produce, stall_timeout, true)) {
         return failure;
     }
-    if (::fdatasync(temp.fd.get()) != 0) {
+    if (::fdatasync(file.fd()) != 0) {
         return system_failure(errno);
     }
-    if (const auto failure = close_now(temp.fd)) {
-        return failure;
+    if (const int error = file.put_in_place(target)) {
+        return system_failure(error);
     }
-    if (::rename(temp.name.c_str(), target.c_str()) != 0) {
-        return system_failure(errno);
-    }
-    temp.renamed = true;
+    remove_leftovers(target.substr(0, target.rfind('/') + 1));
     return std::nullopt;
 }
 
@@ -88,8 +42,8 @@ Result replace_file(const std::string& target, const struct stat& old,
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         return system_failure(errno);
     }
-    TempFile temp;
-    if (const int error = create_beside(target, S_IRUSR | S_IWUSR, temp)) {
+    NewFile file;
+    if (const int error = file.create(target, S_IRUSR | S_IWUSR)) {
         if (error == EACCES || error == EPERM) {
             return rewrite_in_place(target, old, produce, error);
         }
@@ -97,22 +51,22 @@ Result replace_file(const std::string& target, const struct stat& old,
     }
     // Keep the owner and the permissions. Where the owner cannot be kept (not
     // allowed), the file becomes the saving user's.
-    (void)!::fchown(temp.fd.get(), old.st_uid, old.st_gid);
-    if (::fchmod(temp.fd.get(), old.st_mode & 07777) != 0) {
+    (void)!::fchown(file.fd(), old.st_uid, old.st_gid);
+    if (::fchmod(file.fd(), old.st_mode & 07777) != 0) {
         return system_failure(errno);
     }
-    return finish_beside(temp, target, produce);
+    return finish_beside(file, target, produce);
 }
 
 // A new file at `target`.
 Result create_file(const std::string& target, const ProduceBytes& produce) {
-    TempFile temp;
+    NewFile file;
     // Permissions as for any new file: what the umask leaves of 0666.
-    if (const int error = create_beside(
-            target, S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH, temp)) {
+    if (const int error =
+            file.create(target, S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) {
         return system_failure(error);
     }
-    return finish_beside(temp, target, produce);
+    return finish_beside(file, target, produce);
 }
 
 // Writes to the device or pipe at `path` as it is.

@@ -26,79 +26,13 @@
 #include <vector>
 
 #include "tests/listing/temp_dir.h"
+#include "tests/save/save_files.h"
 #include "tests/unprivileged.h"
 
 namespace {
 
 using save::Failure;
 using Kind = Failure::Kind;
-
-// Hands `content` over in pieces of `piece` bytes.
-save::ProduceBytes bytes_of(std::string content, std::size_t piece = 64 * 1024) {
-    return [content = std::move(content), piece](const save::WriteBytes& write) {
-        for (std::size_t start = 0; start < content.size(); start += piece) {
-            if (!write(std::string_view(content).substr(start, piece))) {
-                return true;
-            }
-        }
-        return true;
-    };
-}
-
-// A text of `size` bytes in lines ended by CR LF, as a listing is.
-std::string listing_of(std::size_t size) {
-    std::string text;
-    for (int line = 0; text.size() < size; ++line) {
-        text += std::string(78, static_cast<char>('a' + line % 26)) + "\r\n";
-    }
-    text.resize(size);
-    return text;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return "(unreadable)";
-    }
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-// Every name in `folder`, hidden ones too, in order.
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        names.push_back(entry.path().filename());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-ino_t inode_of(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
-}
-
-// A failure as a text to compare and show: its kind and the system's reason.
-std::string describe(const std::optional<Failure>& failure) {
-    if (!failure) {
-        return "saved";
-    }
-    static const char* const kinds[] = {"system",    "produce",           "stalled",
-                                        "no reader", "changed meanwhile", "in place refused"};
-    return std::string(kinds[static_cast<int>(failure->kind)]) + ": " +
-           (failure->error ? std::strerror(failure->error) : "-");
-}
-
-std::string describe(Kind kind, int error) {
-    return describe(Failure{kind, error});
-}
 
 // Files may grow to no more than `bytes` while this lasts (RLIMIT_FSIZE).
 class FileSizeLimit {
