@@ -24,23 +24,25 @@ std::size_t folder_end(const std::string& target) {
     return target.rfind('/') + 1;
 }
 
-// A hidden name beside `target` that says what it is, ending in random
-// letters: "<folder>/.<name>.plim-save-XXXXXX".
-std::string hidden_name(const std::string& target) {
+}  // namespace
+
+std::string hidden_name(const std::string& target, std::string_view mark) {
     const std::size_t end = folder_end(target);
     // The target's own name, cut where the rest would make it too long.
     const std::string name =
-        target.substr(end).substr(0, NAME_MAX - 1 - beside_mark.size() - random_letters);
+        target.substr(end).substr(0, NAME_MAX - 1 - mark.size() - random_letters);
     // getrandom() keeps no state of ours, so that saves may run on any
     // thread; it does not fail for so few bytes once the system has started.
     unsigned char random[random_letters] = {};
     (void)!::getrandom(random, sizeof random, 0);
-    std::string hidden = target.substr(0, end) + '.' + name + std::string(beside_mark);
+    std::string hidden = target.substr(0, end) + '.' + name + std::string(mark);
     for (const unsigned char byte : random) {
         hidden += letters[byte % (sizeof letters - 1)];
     }
     return hidden;
 }
+
+namespace {
 
 // Whether `name` (a folder's entry) is one that hidden_name() makes.
 bool is_hidden_name(std::string_view name) {
@@ -102,27 +104,34 @@ int NewFile::create(const std::string& target, mode_t mode, Unnamed unnamed) {
     return EEXIST;
 }
 
-int NewFile::put_in_place(const std::string& target) {
-    if (name_.empty()) {
-        // An unnamed file: linked to a hidden name, then renamed over the
-        // target, as no call links a file over another. Through /proc, or,
-        // without it, by the descriptor itself (which needs a privilege).
+int NewFile::give_name(const std::string& name) {
+    if (!name_.empty()) {
+        if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) != 0) {
+            return errno;
+        }
+    } else {
+        // An unnamed file: linked through /proc, or, without it, by the
+        // descriptor itself (which needs a privilege).
         const std::string path = "/proc/self/fd/" + std::to_string(fd_.get());
-        for (int attempt = 0;; ++attempt) {
-            const std::string name = hidden_name(target);
-            if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                name_ = name;
-                break;
-            }
+        if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             const int error = errno;
-            if (error != EEXIST &&
-                ::linkat(fd_.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
-                name_ = name;
-                break;
-            }
-            if (error != EEXIST || attempt == 100) {
+            if (error == EEXIST ||
+                ::linkat(fd_.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) != 0) {
                 return error;
             }
+        }
+    }
+    name_ = name;
+    return 0;
+}
+
+int NewFile::put_in_place(const std::string& target) {
+    // As no call links a file over another, an unnamed file gets a hidden
+    // name first, to be renamed over the target.
+    for (int attempt = 0; name_.empty(); ++attempt) {
+        const int error = give_name(hidden_name(target));
+        if (error != 0 && (error != EEXIST || attempt == 100)) {
+            return error;
         }
     }
     if (::rename(name_.c_str(), target.c_str()) != 0) {

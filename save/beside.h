@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "listing/descriptor.h"
 
@@ -14,6 +15,9 @@ namespace save {
 // What the name of a file written beside its target holds, where the file
 // system makes no unnamed file: ".<target's name>.plim-save-XXXXXX".
 inline constexpr std::string_view beside_mark = ".plim-save-";
+// What the name of the copy of a file's old content holds, kept while the
+// file is rewritten in place: ".<file's name>.plim-old-XXXXXX".
+inline constexpr std::string_view copy_mark = ".plim-old-";
 
 // A new file in the folder of a target:
 // - where the file system makes one, an unnamed file (O_TMPFILE), which no
@@ -39,14 +43,24 @@ class NewFile {
     // The file's name; empty while it has none.
     const std::string& name() const { return name_; }
 
+    // Gives the file the name `name`, at which there must be none. Returns
+    // 0, or the system's error number (EEXIST where the name is taken).
+    int give_name(const std::string& name);
+    // Keeps the file under the name it was given (it is no longer removed at
+    // the end) and returns that name.
+    std::string keep() { return std::exchange(name_, {}); }
     // Puts the file in place of `target` (the file is renamed over it).
     // Returns 0, or the system's error number.
     int put_in_place(const std::string& target);
 
   private:
     listing::Descriptor fd_;
-    std::string name_;  // while the file has one that is not the target's
+    std::string name_;  // while the file has a name of its own, to remove it by
 };
+
+// A hidden name in the folder of `target` that says what it is, ending in
+// random letters: "<folder>/.<target's name><mark>XXXXXX".
+std::string hidden_name(const std::string& target, std::string_view mark = beside_mark);
 
 // Removes from `folder` (a path's bytes; "" for the current folder) the
 // files that saves wrote beside their targets and that no running save

@@ -45,9 +45,17 @@ struct Failure {
         // The folder takes no new file (`error` says why) and the file system
         // is not one of `in_place_file_systems`.
         in_place_refused,
+        // Before a rewrite in place, no copy of the old content could be kept
+        // (`error` says why), so the file was left as it was.
+        no_copy,
     };
-    Kind kind = Kind::system;
-    int error = 0;  // the system's error number, where there is one
+    Failure(Kind kind_ = Kind::system, int error_ = 0) : kind(kind_), error(error_) {}
+
+    Kind kind;
+    int error;  // the system's error number, where there is one
+    // Where the old content is, when a rewrite in place failed after it had
+    // begun: a copy flushed to the disk. Empty when the file is as it was.
+    std::string kept_copy;
 };
 
 // Writes the bytes that `produce` gives as the whole content of the file at
@@ -62,8 +70,12 @@ struct Failure {
 // - Through a symbolic link the file that it points to is written (created,
 //   for a link that points to no file) and the link kept.
 // - Where the folder takes no new file (no right to write it) the existing
-//   file is rewritten in place, but only once the space for all of the new
-//   content is reserved, so that a lack of space changes nothing. On a file
+//   file is rewritten in place, but only once a copy of its old content is
+//   flushed to the disk (hidden beside it, or in $XDG_CACHE_HOME/plim/,
+//   ~/.cache/plim/ by default; the save is refused where neither takes it),
+//   and the space for all of the new content is reserved, so that a lack of
+//   space changes nothing. The copy is removed once the new content is on
+//   the disk, and kept (`kept_copy`) when writing it failed. On a file
 //   system where that reservation promises nothing (one that is not in
 //   `in_place_file_systems`), the save is refused.
 // - A device or a pipe is written to as it is, never replaced, and a save

@@ -1,10 +1,13 @@
 #include "window/save_reason.h"
 
 #include "window/narrow.h"
+#include "window/path_text.h"
 
 namespace plim {
 
-QString save_reason(const save::Failure& failure, const std::optional<QString>& produce_reason) {
+namespace {
+
+QString reason_alone(const save::Failure& failure, const std::optional<QString>& produce_reason) {
     using Kind = save::Failure::Kind;
     switch (failure.kind) {
         case Kind::system:
@@ -24,8 +27,23 @@ QString save_reason(const save::Failure& failure, const std::optional<QString>& 
                        "このフォルダーには新しいファイルを作れず（%1）、このファイルシステムでは"
                        "元のファイルを壊さずに上書きできるとは限らないため、保存しませんでした。")
                 .arg(system_reason(failure.error));
+        case Kind::no_copy:
+            return QStringLiteral(
+                       "書き換えの前に元の内容の控えを作れなかったため（%1）、保存しませんでした。")
+                .arg(system_reason(failure.error));
     }
     return system_reason(failure.error);
+}
+
+}  // namespace
+
+QString save_reason(const save::Failure& failure, const std::optional<QString>& produce_reason) {
+    const QString reason = reason_alone(failure, produce_reason);
+    if (failure.kept_copy.empty()) {
+        return reason;
+    }
+    return reason + QStringLiteral("\n元の内容は次のファイルに残してあります: ") +
+           path_text(QByteArray::fromStdString(failure.kept_copy));
 }
 
 }  // namespace plim

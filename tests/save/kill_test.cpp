@@ -1,6 +1,11 @@
 // Saves killed at each of their system calls: the target is wholly old or
 // wholly new, and nothing that the save wrote outlives the next save.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +17,7 @@
 #include "tests/listing/temp_dir.h"
 #include "tests/save/save_files.h"
 #include "tests/save/traced_child.h"
+#include "tests/unprivileged.h"
 
 namespace {
 
@@ -75,6 +81,61 @@ TEST_F(KillTest, AKilledSaveLeavesTheTargetWholeAndNothingBeside) {
             ::unlink(other.c_str());
         }
     }
+}
+
+// A rewrite in place (a file in a folder that takes no new file, saved as
+// an unprivileged user) killed at every call: the old content is in the
+// file or in the copy kept in the cache folder.
+TEST_F(KillTest, AKilledRewriteInPlaceLeavesTheOldContentRecoverable) {
+    const std::string folder = dir.path("folder");
+    const std::string target = folder + "/listing.PLM";
+    const std::string cache = dir.path("cache");
+    const std::string old = listing_of(1024 * 1024 + 5);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
+    write_file(target, old);
+    if (const std::string why = unprivileged::give_folder(dir.path()); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const auto as_user = [&] {
+        // For good: the child ends here.
+        auto* user = new unprivileged::AsUser(dir.path());
+        if (!user->acting() || ::setresuid(::geteuid(), ::geteuid(), ::geteuid()) != 0) {
+            ::_exit(3);
+        }
+        ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    };
+    const auto saving = [&] { (void)save::save_file(target, bytes_of(content, 256 * 1024)); };
+    const auto reset = [&] {
+        ::chmod(folder.c_str(), 0700);
+        write_file(target, old);
+        ::chmod(folder.c_str(), 0500);
+        std::filesystem::remove_all(cache + "/plim");
+    };
+    reset();
+    const std::optional<int> calls = run_killed_at(INT_MAX, saving, as_user);
+    if (!calls) {
+        GTEST_SKIP() << "cannot trace a child process here";
+    }
+    ASSERT_EQ(read_file(target), content) << "not saved as the unprivileged user";
+    int part_new = 0;
+    for (int stop = 0; stop <= *calls; ++stop) {
+        SCOPED_TRACE("killed at call " + std::to_string(stop) + " of " + std::to_string(*calls));
+        reset();
+        ASSERT_TRUE(run_killed_at(stop, saving, as_user).has_value());
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"listing.PLM"});
+        const std::string now = read_file(target);
+        if (now == old || now == content) {
+            continue;
+        }
+        ++part_new;
+        const std::vector<std::string> copies = names_in(cache + "/plim");
+        ASSERT_EQ(copies.size(), 1u) << now.size() << " bytes in the file, no copy";
+        EXPECT_EQ(copies[0].substr(0, 22), ".listing.PLM.plim-old-");
+        EXPECT_EQ(read_file(cache + "/plim/" + copies[0]), old);
+    }
+    ::chmod(folder.c_str(), 0700);
+    EXPECT_GT(part_new, 0) << "no kill came while the file was part new";
 }
 
 }  // namespace

@@ -114,7 +114,12 @@ class SmallDisk {
 class SaveFileTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { save::ignore_write_signals(); }
-    void SetUp() override { ASSERT_TRUE(dir.ok()); }
+    void SetUp() override {
+        ASSERT_TRUE(dir.ok());
+        // Where a rewrite in place keeps its copy of the old content.
+        ASSERT_EQ(::setenv("XDG_CACHE_HOME", dir.path("cache").c_str(), 1), 0);
+    }
+    void TearDown() override { ::unsetenv("XDG_CACHE_HOME"); }
 
     // Acts as an unprivileged user from here, the test's folder given to
     // that user; empty when it could, else why not.
@@ -313,6 +318,35 @@ TEST_P(ReadOnlyFolders, AreWrittenInPlace) {
     EXPECT_EQ(read_file(target), c.error ? c.old : content);
     EXPECT_EQ(inode_of(target), inode);
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"listing.PLM"});
+    // The copy of the old content is gone: the file is whole.
+    EXPECT_EQ(names_in(dir.path("cache/plim")), std::vector<std::string>{});
+}
+
+// Where no copy of the old content can be kept, the file is not rewritten.
+TEST_F(SaveFileTest, ARewriteInPlaceWithoutACopyIsRefused) {
+    const std::string folder = dir.path("folder");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string target = folder + "/listing.PLM";
+    write_file(target, "old");
+    std::optional<unprivileged::AsUser> user;
+    if (const std::string why = act_as_user(user); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const ReadOnlyFolder read_only(folder);
+    // A cache folder that the user may not write to.
+    ASSERT_EQ(::mkdir(dir.path("cache").c_str(), 0500), 0);
+    EXPECT_EQ(describe(save::save_file(target, bytes_of(content))),
+              describe(Kind::no_copy, EACCES));
+    EXPECT_EQ(read_file(target), "old");
+    // A file that may be written but not read: no copy of it.
+    ASSERT_EQ(::chmod(dir.path("cache").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0200), 0);
+    EXPECT_EQ(describe(save::save_file(target, bytes_of(content))),
+              describe(Kind::no_copy, EACCES));
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(names_in(dir.path("cache")), std::vector<std::string>{});
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"listing.PLM"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -369,6 +403,9 @@ TEST_P(SmallDisks, KeepTheOldFileWhenTheNewOneDoesNotFit) {
     }
     ASSERT_EQ(::chown(folder.c_str(), user->uid, user->gid), 0);
     ASSERT_EQ(::chmod(folder.c_str(), c.folder_writable ? 0755 : 0555), 0);
+    // The user's cache folder, off the small disk.
+    ASSERT_EQ(::mkdir(dir.path("cache").c_str(), 0700), 0);
+    ASSERT_EQ(::chown(dir.path("cache").c_str(), user->uid, user->gid), 0);
     if (c.free_kib >= 0) {
         write_file(
             dir.path("disk/filler"),

@@ -75,7 +75,8 @@ inline std::string describe(const std::optional<save::Failure>& failure) {
         return "saved";
     }
     static const char* const kinds[] = {"system",    "produce",           "stalled",
-                                        "no reader", "changed meanwhile", "in place refused"};
+                                        "no reader", "changed meanwhile", "in place refused",
+                                        "no copy"};
     return std::string(kinds[static_cast<int>(failure->kind)]) + ": " +
            (failure->error ? std::strerror(failure->error) : "-");
 }

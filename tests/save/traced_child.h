@@ -11,15 +11,19 @@
 
 // Runs `work` in a child process, traced, and kills it (SIGKILL) at the
 // entry of its `stop`-th system call, counted from 0 at the start of `work`,
-// before the call is made. Returns how many system calls the child entered:
-// `stop` when it was killed, fewer when it ended first. None when it could
+// before the call is made. `prepare` runs in the child before, untraced. Returns how many system
+// calls the child entered: `stop` when it was killed, fewer when it ended first. None when it could
 // not be traced.
-inline std::optional<int> run_killed_at(int stop, const std::function<void()>& work) {
+inline std::optional<int> run_killed_at(int stop, const std::function<void()>& work,
+                                        const std::function<void()>& prepare = {}) {
     const pid_t pid = ::fork();
     if (pid < 0) {
         return std::nullopt;
     }
     if (pid == 0) {
+        if (prepare) {
+            prepare();
+        }
         if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
             ::_exit(2);
         }

@@ -24,6 +24,7 @@
 #include "window/form1.h"
 #include "window/narrow.h"
 #include "window/path_text.h"
+#include "window/save_reason.h"
 
 namespace {
 
@@ -344,6 +345,39 @@ class SaveTest : public WindowFixture {
         const QByteArray saved = read_file(target);
         QVERIFY(saved.startsWith("File name=" + path + "\r\n\r\n"));
         QCOMPARE(saved.size(), 10 + path.size() + 4 + 81 + 81 + 82 + 2 + 2);
+    }
+
+    // What the message says for each way a save fails.
+    void theReasons_data() {
+        using Kind = save::Failure::Kind;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QByteArray>("kept_copy");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("system") << int(Kind::system) << ENOSPC << QByteArray() << reason(ENOSPC);
+        QTest::newRow("produce") << int(Kind::produce) << 0 << QByteArray()
+                                 << QStringLiteral("文字を変換できません");
+        QTest::newRow("stalled") << int(Kind::stalled) << 0 << QByteArray()
+                                 << QStringLiteral(
+                                        "書き込み先が 5 秒のあいだデータを受け取りませんでした。");
+        QTest::newRow("no copy")
+            << int(Kind::no_copy) << EACCES << QByteArray()
+            << QStringLiteral(
+                   "書き換えの前に元の内容の控えを作れなかったため（%1）、保存しませんでした。")
+                   .arg(reason(EACCES));
+        QTest::newRow("kept copy")
+            << int(Kind::system) << EIO << QByteArray("/home/u/.cache/plim/.a\xFF.plim-old-x")
+            << reason(EIO) + QStringLiteral("\n元の内容は次のファイルに残してあります: ") +
+                   plim::path_text("/home/u/.cache/plim/.a\xFF.plim-old-x");
+    }
+    void theReasons() {
+        QFETCH(int, kind);
+        QFETCH(int, error);
+        QFETCH(QByteArray, kept_copy);
+        QFETCH(QString, expected);
+        save::Failure failure(static_cast<save::Failure::Kind>(kind), error);
+        failure.kept_copy = kept_copy.toStdString();
+        QCOMPARE(plim::save_reason(failure, QStringLiteral("文字を変換できません")), expected);
     }
 
     void aNameWithNulIsRefused() {
