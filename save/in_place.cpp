@@ -126,7 +126,7 @@ int keep_copy(const std::string& target, int from, std::optional<NewFile>& copy)
 }  // namespace
 
 Result rewrite_in_place(const std::string& target, const struct stat& old,
-                        const ProduceBytes& produce, int no_new_file_error) {
+                        const ProduceBytes& produce, Failure::Kind refusal, int error) {
     // Non-blocking in case the name has become a pipe's meanwhile.
     Descriptor fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid()) {
@@ -141,7 +141,7 @@ Result rewrite_in_place(const std::string& target, const struct stat& old,
     }
     const long type = file_system_type(fd.get());
     if (std::ranges::find(in_place_file_systems, type) == in_place_file_systems.end()) {
-        return Failure{Failure::Kind::in_place_refused, no_new_file_error};
+        return Failure{refusal, error};
     }
 
     std::string content;

@@ -11,10 +11,11 @@
 namespace save {
 
 // Rewrites the regular file `target`, which `old` describes, in place: all of
-// the content is produced and its space reserved before the file changes.
-// `no_new_file_error` is why the folder took no new file, for the refusal on
-// a file system that is not one of `in_place_file_systems`.
+// the content is produced, a copy of the old content kept and the space for
+// the new one reserved before the file changes. On a file system that is not
+// one of `in_place_file_systems`, refuses with `refusal` and `error` (why
+// the file is not replaced instead).
 Result rewrite_in_place(const std::string& target, const struct stat& old,
-                        const ProduceBytes& produce, int no_new_file_error);
+                        const ProduceBytes& produce, Failure::Kind refusal, int error);
 
 }  // namespace save

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "listing/descriptor.h"
+#include "save/attributes.h"
 #include "save/beside.h"
 #include "save/content.h"
 #include "save/in_place.h"
@@ -20,13 +21,10 @@ namespace {
 
 using listing::Descriptor;
 
-// Writes the content into `file`, flushes it to the disk and puts it in place
-// of `target`; then removes what killed saves left in the folder.
-Result finish_beside(NewFile& file, const std::string& target, const ProduceBytes& produce) {
-    if (const auto failure = write_content(file.fd(), produce, stall_timeout, true)) {
-        return failure;
-    }
-    if (::fdatasync(file.fd()) != 0) {
+// Flushes `file`, written, to the disk and puts it in place of `target`;
+// then removes what killed saves left in the folder.
+Result put_in_place(NewFile& file, const std::string& target) {
+    if (::fsync(file.fd()) != 0) {
         return system_failure(errno);
     }
     if (const int error = file.put_in_place(target)) {
@@ -42,20 +40,32 @@ Result replace_file(const std::string& target, const struct stat& old,
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         return system_failure(errno);
     }
+    // A file with other names (hard links) is rewritten where it is, so
+    // that every name gets the new content.
+    if (old.st_nlink > 1) {
+        return rewrite_in_place(target, old, produce, Failure::Kind::links_refused, 0);
+    }
     NewFile file;
     if (const int error = file.create(target, S_IRUSR | S_IWUSR)) {
         if (error == EACCES || error == EPERM) {
-            return rewrite_in_place(target, old, produce, error);
+            return rewrite_in_place(target, old, produce, Failure::Kind::in_place_refused, error);
         }
         return system_failure(error);
     }
-    // Keep the owner and the permissions. Where the owner cannot be kept (not
-    // allowed), the file becomes the saving user's.
-    (void)!::fchown(file.fd(), old.st_uid, old.st_gid);
-    if (::fchmod(file.fd(), old.st_mode & 07777) != 0) {
-        return system_failure(errno);
+    if (const auto failure = write_content(file.fd(), produce, stall_timeout, true)) {
+        return failure;
     }
-    return finish_beside(file, target, produce);
+    // Keep the owner, the attributes and the permissions, once the content
+    // is written (writing drops some of them). Where the owner cannot be
+    // kept (not allowed), the file becomes the saving user's.
+    (void)!::fchown(file.fd(), old.st_uid, old.st_gid);
+    if (const int error = copy_attributes(target, file.fd())) {
+        return Failure{Failure::Kind::attributes, error};
+    }
+    if (::fchmod(file.fd(), old.st_mode & 07777) != 0) {
+        return Failure{Failure::Kind::attributes, errno};
+    }
+    return put_in_place(file, target);
 }
 
 // A new file at `target`.
@@ -66,7 +76,10 @@ Result create_file(const std::string& target, const ProduceBytes& produce) {
             file.create(target, S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) {
         return system_failure(error);
     }
-    return finish_beside(file, target, produce);
+    if (const auto failure = write_content(file.fd(), produce, stall_timeout, true)) {
+        return failure;
+    }
+    return put_in_place(file, target);
 }
 
 // Writes to the device or pipe at `path` as it is.

@@ -45,6 +45,13 @@ struct Failure {
         // The folder takes no new file (`error` says why) and the file system
         // is not one of `in_place_file_systems`.
         in_place_refused,
+        // The file has other names (hard links), which a rewrite in place
+        // would keep, and the file system is not one of
+        // `in_place_file_systems`.
+        links_refused,
+        // The new file could not take the old one's extended attributes, its
+        // access control list or its permissions (`error` says why).
+        attributes,
         // Before a rewrite in place, no copy of the old content could be kept
         // (`error` says why), so the file was left as it was.
         no_copy,
@@ -65,8 +72,10 @@ struct Failure {
 // - A new file, or one that replaces an existing file, is written beside it
 //   under a name of its own, flushed to the disk and only then renamed into
 //   place, so that a failure leaves the old file as it was. The new file
-//   keeps the old one's permissions (and its owner, where that is allowed).
-//   A read-only file is not replaced.
+//   keeps the old one's permissions, extended attributes and access control
+//   list (and its owner, where that is allowed). A read-only file is not
+//   replaced; a file with more than one name (hard links) is rewritten in
+//   place, as below, so that every name gets the new content.
 // - Through a symbolic link the file that it points to is written (created,
 //   for a link that points to no file) and the link kept.
 // - Where the folder takes no new file (no right to write it) the existing

@@ -27,6 +27,16 @@ QString reason_alone(const save::Failure& failure, const std::optional<QString>&
                        "このフォルダーには新しいファイルを作れず（%1）、このファイルシステムでは"
                        "元のファイルを壊さずに上書きできるとは限らないため、保存しませんでした。")
                 .arg(system_reason(failure.error));
+        case Kind::links_refused:
+            return QStringLiteral(
+                "このファイルには別の名前（ハードリンク）があり、すべての名前に保存するには元の"
+                "ファイルを書き換えるしかありませんが、このファイルシステムでは元のファイルを壊さず"
+                "に"
+                "書き換えられるとは限らないため、保存しませんでした。");
+        case Kind::attributes:
+            return QStringLiteral(
+                       "新しいファイルに元のファイルの属性や権限を移せませんでした（%1）")
+                .arg(system_reason(failure.error));
         case Kind::no_copy:
             return QStringLiteral(
                        "書き換えの前に元の内容の控えを作れなかったため（%1）、保存しませんでした。")

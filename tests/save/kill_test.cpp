@@ -138,4 +138,46 @@ TEST_F(KillTest, AKilledRewriteInPlaceLeavesTheOldContentRecoverable) {
     EXPECT_GT(part_new, 0) << "no kill came while the file was part new";
 }
 
+// A file with a second name, rewritten in place for both, killed at every
+// call: the old content is in the file or in the copy kept beside it.
+TEST_F(KillTest, AKilledRewriteOfAFileWithTwoNamesLeavesTheOldContentBeside) {
+    const std::string target = dir.path("listing.PLM");
+    const std::string old = listing_of(1024 * 1024 + 5);
+    write_file(target, old);
+    ASSERT_EQ(::link(target.c_str(), dir.path("second.PLM").c_str()), 0);
+    const auto saving = [&] { (void)save::save_file(target, bytes_of(content, 256 * 1024)); };
+    const std::optional<int> calls = run_killed_at(INT_MAX, saving);
+    if (!calls) {
+        GTEST_SKIP() << "cannot trace a child process here";
+    }
+    ASSERT_TRUE(read_file(dir.path("second.PLM")) == content);
+    int part_new = 0;
+    for (int stop = 0; stop <= *calls; ++stop) {
+        SCOPED_TRACE("killed at call " + std::to_string(stop) + " of " + std::to_string(*calls));
+        write_file(target, old);
+        for (const std::string& name : names_in(dir.path())) {
+            if (name.find(save::copy_mark) != std::string::npos) {
+                ::unlink(dir.path(name).c_str());
+            }
+        }
+        ASSERT_TRUE(run_killed_at(stop, saving).has_value());
+        std::vector<std::string> copies;
+        for (const std::string& name : names_in(dir.path())) {
+            if (name.starts_with(".listing.PLM.plim-old-")) {
+                copies.push_back(name);
+            } else {
+                EXPECT_TRUE(name == "listing.PLM" || name == "second.PLM") << name;
+            }
+        }
+        const std::string now = read_file(target);
+        if (now == old || now == content) {
+            continue;
+        }
+        ++part_new;
+        ASSERT_EQ(copies.size(), 1u) << now.size() << " bytes in the file, no copy";
+        EXPECT_TRUE(read_file(dir.path(copies[0])) == old);
+    }
+    EXPECT_GT(part_new, 0) << "no kill came while the file was part new";
+}
+
 }  // namespace

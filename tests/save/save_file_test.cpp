@@ -9,20 +9,24 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/listing/temp_dir.h"
@@ -181,6 +185,100 @@ TEST_F(SaveFileTest, SavingThroughALinkKeepsTheLinkAndThePermissions) {
     ASSERT_EQ(::stat(real.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
+
+// A file with a second name (a hard link): both names get the content.
+TEST_F(SaveFileTest, AFileWithTwoNamesIsRewrittenForBoth) {
+    const std::string target = dir.path("listing.PLM");
+    const std::string second = dir.path("second.PLM");
+    write_file(target, std::string(10'000, 'o'));
+    ASSERT_EQ(::link(target.c_str(), second.c_str()), 0);
+    const ino_t inode = inode_of(target);
+    EXPECT_EQ(describe(save::save_file(target, bytes_of(content))), "saved");
+    EXPECT_TRUE(read_file(target) == content);
+    EXPECT_TRUE(read_file(second) == content);
+    EXPECT_EQ(inode_of(target), inode);
+    // The copy of the old content, kept beside while the file was rewritten,
+    // is gone.
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"listing.PLM", "second.PLM"}));
+}
+
+// An access control list that gives the user `uid` read access, as the
+// system.posix_acl_access attribute holds it.
+std::string acl_reading_for(uid_t uid) {
+    std::string acl;
+    const auto put = [&acl](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            acl += static_cast<char>(value >> (8 * i));
+        }
+    };
+    put(2, 4);  // the version
+    const std::uint32_t none = 0xFFFFFFFF;
+    for (const auto& [tag, permissions, id] :
+         {std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>{0x01, 6, none},  // owner
+          {0x02, 4, uid},                                                          // the user
+          {0x04, 4, none},                                                         // group
+          {0x10, 4, none},                                                         // mask
+          {0x20, 0, none}}) {                                                      // others
+        put(tag, 2);
+        put(permissions, 2);
+        put(id, 4);
+    }
+    return acl;
+}
+
+std::optional<std::string> attribute(const std::string& path, const char* name) {
+    std::string value(4096, '\0');
+    const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+    if (size < 0) {
+        return std::nullopt;
+    }
+    value.resize(static_cast<std::size_t>(size));
+    return value;
+}
+
+// On each file system where the tests keep their files: TMPDIR (or /tmp),
+// and the tmpfs /dev/shm, which takes user attributes since Linux 6.6.
+class Attributes : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Attributes, ComeAlongWithAReplacement) {
+    if (!std::filesystem::is_directory(GetParam())) {
+        GTEST_SKIP() << "no " << GetParam() << " here";
+    }
+    const TempDir where(GetParam());
+    ASSERT_TRUE(where.ok());
+    const std::string target = where.path("listing.PLM");
+    write_file(target, "old");
+    const std::string note = "a note of the user's";
+    if (::setxattr(target.c_str(), "user.plim.note", note.data(), note.size(), 0) != 0) {
+        GTEST_SKIP() << GetParam() << " takes no user attributes: " << std::strerror(errno);
+    }
+    const std::string acl = acl_reading_for(12345);
+    const bool has_acl =
+        ::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+
+    EXPECT_EQ(describe(save::save_file(target, bytes_of(listing_of(4000)))), "saved");
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);  // replaced, not rewritten
+    EXPECT_EQ(read_file(target), listing_of(4000));
+    EXPECT_EQ(attribute(target, "user.plim.note"), note);
+    if (has_acl) {
+        EXPECT_EQ(attribute(target, "system.posix_acl_access"), acl);
+    } else {
+        std::cout << GetParam() << " takes no access control list; only the attribute tested\n";
+    }
+    EXPECT_EQ(after.st_mode, before.st_mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(TemporaryFileSystems, Attributes,
+                         ::testing::Values(std::filesystem::temp_directory_path().string(),
+                                           std::string("/dev/shm")),
+                         [](const auto& info) {
+                             return info.index == 0 ? std::string("TemporaryFolder")
+                                                    : std::string("DevShm");
+                         });
 
 // Links to a missing file, through a linked folder too, and a loop.
 TEST_F(SaveFileTest, ALinkToAMissingFileCreatesIt) {

@@ -74,9 +74,9 @@ inline std::string describe(const std::optional<save::Failure>& failure) {
     if (!failure) {
         return "saved";
     }
-    static const char* const kinds[] = {"system",    "produce",           "stalled",
-                                        "no reader", "changed meanwhile", "in place refused",
-                                        "no copy"};
+    static const char* const kinds[] = {"system",        "produce",           "stalled",
+                                        "no reader",     "changed meanwhile", "in place refused",
+                                        "links refused", "attributes",        "no copy"};
     return std::string(kinds[static_cast<int>(failure->kind)]) + ": " +
            (failure->error ? std::strerror(failure->error) : "-");
 }
