@@ -28,7 +28,7 @@ Result put_in_place(NewFile& file, const std::string& target) {
         return system_failure(errno);
     }
     if (const int error = file.put_in_place(target)) {
-        return system_failure(error);
+        return Failure{Failure::Kind::put_in_place, error};
     }
     remove_leftovers(target.substr(0, target.rfind('/') + 1));
     return std::nullopt;
@@ -50,7 +50,7 @@ Result replace_file(const std::string& target, const struct stat& old,
         if (error == EACCES || error == EPERM) {
             return rewrite_in_place(target, old, produce, Failure::Kind::in_place_refused, error);
         }
-        return system_failure(error);
+        return Failure{Failure::Kind::new_file, error};
     }
     if (const auto failure = write_content(file.fd(), produce, stall_timeout, true)) {
         return failure;
@@ -74,7 +74,7 @@ Result create_file(const std::string& target, const ProduceBytes& produce) {
     // Permissions as for any new file: what the umask leaves of 0666.
     if (const int error =
             file.create(target, S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) {
-        return system_failure(error);
+        return Failure{Failure::Kind::new_file, error};
     }
     if (const auto failure = write_content(file.fd(), produce, stall_timeout, true)) {
         return failure;

@@ -37,7 +37,13 @@ inline constexpr std::array<long, 3> in_place_file_systems = {EXT4_SUPER_MAGIC, 
 // Why a save failed.
 struct Failure {
     enum class Kind {
-        system,             // the system refused: `error` says why
+        system,  // the system refused the file itself, or writing: `error` says why
+        // The new file that is written beside the target could not be made
+        // in its folder (`error` says why).
+        new_file,
+        // The new file, written, could not be put in the target's place
+        // (`error` says why).
+        put_in_place,
         produce,            // the producer could not give all the bytes
         stalled,            // a pipe or a device took no data for the whole wait
         no_reader,          // a pipe that no program reads (`error` is ENXIO)

@@ -12,6 +12,14 @@ QString reason_alone(const save::Failure& failure, const std::optional<QString>&
     switch (failure.kind) {
         case Kind::system:
             break;
+        case Kind::new_file:
+            return QStringLiteral(
+                       "保存先のフォルダーに書き込み用の新しいファイルを作れませんでした（%1）")
+                .arg(system_reason(failure.error));
+        case Kind::put_in_place:
+            return QStringLiteral(
+                       "書き込んだ新しいファイルを元のファイルと置き換えられませんでした（%1）")
+                .arg(system_reason(failure.error));
         case Kind::produce:
             return produce_reason.value_or(QStringLiteral("保存する内容を作れませんでした。"));
         case Kind::stalled:

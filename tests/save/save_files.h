@@ -74,11 +74,44 @@ inline std::string describe(const std::optional<save::Failure>& failure) {
     if (!failure) {
         return "saved";
     }
-    static const char* const kinds[] = {"system",        "produce",           "stalled",
-                                        "no reader",     "changed meanwhile", "in place refused",
-                                        "links refused", "attributes",        "no copy"};
-    return std::string(kinds[static_cast<int>(failure->kind)]) + ": " +
-           (failure->error ? std::strerror(failure->error) : "-");
+    using Kind = save::Failure::Kind;
+    const char* kind = "?";
+    switch (failure->kind) {
+        case Kind::system:
+            kind = "system";
+            break;
+        case Kind::new_file:
+            kind = "new file";
+            break;
+        case Kind::put_in_place:
+            kind = "put in place";
+            break;
+        case Kind::produce:
+            kind = "produce";
+            break;
+        case Kind::stalled:
+            kind = "stalled";
+            break;
+        case Kind::no_reader:
+            kind = "no reader";
+            break;
+        case Kind::changed_meanwhile:
+            kind = "changed meanwhile";
+            break;
+        case Kind::in_place_refused:
+            kind = "in place refused";
+            break;
+        case Kind::links_refused:
+            kind = "links refused";
+            break;
+        case Kind::attributes:
+            kind = "attributes";
+            break;
+        case Kind::no_copy:
+            kind = "no copy";
+            break;
+    }
+    return std::string(kind) + ": " + (failure->error ? std::strerror(failure->error) : "-");
 }
 
 inline std::string describe(save::Failure::Kind kind, int error) {

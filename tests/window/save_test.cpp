@@ -256,11 +256,21 @@ class SaveTest : public WindowFixture {
     void aFailedSaveSaysSo_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing folder") << QStringLiteral("no/such/folder/x.PLM") << reason(ENOENT);
+        // Where the new file written beside the target cannot be made.
+        const auto no_new_file = [](int error) {
+            return QStringLiteral(
+                       "保存先のフォルダーに書き込み用の新しいファイルを作れませんでした（%1）")
+                .arg(reason(error));
+        };
+        QTest::newRow("missing folder")
+            << QStringLiteral("no/such/folder/x.PLM") << no_new_file(ENOENT);
+        // A file that exists in a folder that takes no new file of any kind.
+        QTest::newRow("file of /proc") << QStringLiteral("/proc/self/comm") << no_new_file(ENOENT);
         QTest::newRow("full device") << QStringLiteral("/dev/full") << reason(ENOSPC);
         QTest::newRow("a folder") << QStringLiteral("folder.PLM") << reason(EISDIR);
         QTest::newRow("read-only file") << QStringLiteral("read-only.PLM") << reason(EACCES);
-        QTest::newRow("read-only folder") << QStringLiteral("read-only/x.PLM") << reason(EACCES);
+        QTest::newRow("read-only folder")
+            << QStringLiteral("read-only/x.PLM") << no_new_file(EACCES);
         QTest::newRow("pipe nobody reads")
             << QStringLiteral("pipe.PLM")
             << QStringLiteral("このパイプを読んでいるプログラムがありません（%1）")
@@ -360,6 +370,15 @@ class SaveTest : public WindowFixture {
         QTest::newRow("stalled") << int(Kind::stalled) << 0 << QByteArray()
                                  << QStringLiteral(
                                         "書き込み先が 5 秒のあいだデータを受け取りませんでした。");
+        QTest::newRow("put in place")
+            << int(Kind::put_in_place) << EBUSY << QByteArray()
+            << QStringLiteral(
+                   "書き込んだ新しいファイルを元のファイルと置き換えられませんでした（%1）")
+                   .arg(reason(EBUSY));
+        QTest::newRow("attributes")
+            << int(Kind::attributes) << ENOSPC << QByteArray()
+            << QStringLiteral("新しいファイルに元のファイルの属性や権限を移せませんでした（%1）")
+                   .arg(reason(ENOSPC));
         QTest::newRow("no copy")
             << int(Kind::no_copy) << EACCES << QByteArray()
             << QStringLiteral(
