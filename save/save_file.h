@@ -16,8 +16,7 @@ namespace save {
 using WriteBytes = std::function<bool(std::string_view bytes)>;
 // Hands the bytes to save to `write`, in order and piece by piece, and stops
 // as soon as `write` returns false. Returns false when it could not produce
-// them all for a reason of its own, which it keeps. It may run more than once
-// and gives the same bytes each time.
+// them all for a reason of its own, which it keeps. A save runs it once.
 using ProduceBytes = std::function<bool(const WriteBytes& write)>;
 
 // How long a save waits for a pipe or a device that takes no data.
@@ -30,7 +29,8 @@ inline constexpr std::chrono::milliseconds stall_timeout = std::chrono::seconds(
 // half old, half new. File systems that copy on write (btrfs, ZFS,
 // bcachefs), compress, or keep the data elsewhere (network file systems,
 // FUSE) write every change to new blocks, so that a reservation there
-// promises nothing: on them such a save is refused (`in_place_refused`).
+// promises nothing: on them such a save is refused (`in_place_refused`,
+// `links_refused`).
 inline constexpr std::array<long, 3> in_place_file_systems = {EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC,
                                                               TMPFS_MAGIC};
 
@@ -76,8 +76,9 @@ struct Failure {
 // be written.
 //
 // - A new file, or one that replaces an existing file, is written beside it
-//   under a name of its own, flushed to the disk and only then renamed into
-//   place, so that a failure leaves the old file as it was. The new file
+//   as a file that cannot outlive the save (save/beside.h), flushed to the
+//   disk and only then renamed into place, so that a failure or a kill
+//   leaves the old file as it was. The new file
 //   keeps the old one's permissions, extended attributes and access control
 //   list (and its owner, where that is allowed). A read-only file is not
 //   replaced; a file with more than one name (hard links) is rewritten in
