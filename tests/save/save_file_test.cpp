@@ -125,6 +125,14 @@ class SaveFileTest : public ::testing::Test {
     }
     void TearDown() override { ::unsetenv("XDG_CACHE_HOME"); }
 
+    // `produce`, counting its runs in `runs`.
+    save::ProduceBytes counted(save::ProduceBytes produce) {
+        return [this, produce = std::move(produce)](const save::WriteBytes& write) {
+            ++runs;
+            return produce(write);
+        };
+    }
+
     // Acts as an unprivileged user from here, the test's folder given to
     // that user; empty when it could, else why not.
     std::string act_as_user(std::optional<unprivileged::AsUser>& user) {
@@ -137,11 +145,13 @@ class SaveFileTest : public ::testing::Test {
 
     TempDir dir;
     const std::string content = listing_of(4000);
+    int runs = 0;
 };
 
 TEST_F(SaveFileTest, ANewFileHoldsTheContentAndNothingIsLeftBeside) {
     const std::string target = dir.path("new.PLM");
-    EXPECT_EQ(describe(save::save_file(target, bytes_of(content, 1000))), "saved");
+    EXPECT_EQ(describe(save::save_file(target, counted(bytes_of(content, 1000)))), "saved");
+    EXPECT_EQ(runs, 1);
     EXPECT_EQ(read_file(target), content);
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"new.PLM"});
 }
@@ -410,9 +420,10 @@ TEST_P(ReadOnlyFolders, AreWrittenInPlace) {
             limit.emplace(c.size_limit);
             ASSERT_TRUE(limit->set());
         }
-        failure = save::save_file(target, bytes_of(content));
+        failure = save::save_file(target, counted(bytes_of(content)));
     }
     EXPECT_EQ(describe(failure), c.error ? describe(Kind::system, c.error) : "saved");
+    EXPECT_EQ(runs, 1);  // the bytes are produced once
     EXPECT_EQ(read_file(target), c.error ? c.old : content);
     EXPECT_EQ(inode_of(target), inode);
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"listing.PLM"});
