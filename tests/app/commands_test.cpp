@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,10 @@ struct Case {
     std::function<void(CommandsTest&, app::Commands&)> check;
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class Outcomes : public CommandsTest, public testing::WithParamInterface<Case> {};
 
 TEST_P(Outcomes, AreAsTheCommandsSay) {
@@ -297,7 +302,9 @@ const Case cases[] = {
          ASSERT_EQ(t.window.messages.size(), 1u);
          EXPECT_EQ(t.window.messages[0].prompt, u"保存できませんでした。\n" +
                                                     utf16(t.dir.path("no/such/folder.PLM")) +
-                                                    u"\n" + utf16(std::strerror(ENOENT)));
+                                                    u"\n保存先のフォルダーに書き込み用の新しい"
+                                                    u"ファイルを作れませんでした（" +
+                                                    utf16(std::strerror(ENOENT)) + u"）");
          EXPECT_EQ(t.window.messages[0].buttons, app::mb::exclamation);
      }},
     {"ExitEndsTheProgram", [](CommandsTest&, app::Commands& c) { c.mnu_file_exit_Click(); },
