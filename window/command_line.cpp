@@ -1,5 +1,6 @@
 #include "window/command_line.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
@@ -55,6 +56,16 @@ void answer_help_and_version(int argc, char** argv) {
         std::vector<char*> core_argv{argv[0], nullptr};
         QCoreApplication core(core_argc, core_argv.data());
         parser.showHelp(0);
+    }
+    if (parser.isSet(QStringLiteral("help-all"))) {
+        // Qt lists the options of the application object that exists: a
+        // QApplication's, on the minimal platform, which needs no display.
+        char platform_option[] = "-platform";
+        char platform[] = "minimal";
+        int gui_argc = 3;
+        std::vector<char*> gui_argv{argv[0], platform_option, platform, nullptr};
+        QApplication gui(gui_argc, gui_argv.data());
+        parser.process({QCoreApplication::arguments().first(), QStringLiteral("--help-all")});
     }
 }
 

@@ -9,9 +9,10 @@
 
 namespace plim {
 
-// Prints the help or the version and ends the program when either is asked
-// for. Runs before the window system is opened, so that neither needs a
-// display; Qt's own options (-platform, -style, ...) are still in argv here.
+// Prints the help (--help, or --help-all with Qt's own options) or the
+// version and ends the program when one is asked for. Runs before the
+// window system is opened, so that none needs a display; Qt's own options
+// (-platform, -style, ...) are still in argv here.
 void answer_help_and_version(int argc, char** argv);
 
 // What the command line asks of the window.

@@ -1,4 +1,4 @@
-// The command line: --help and --version without a display, misuse, Qt's own
+// The command line: --help, --help-all and --version without a display, misuse, Qt's own
 // options, and a file named byte for byte, one whose name is not UTF-8
 // included, listed as if typed in and displayed.
 #include <QApplication>
@@ -124,23 +124,29 @@ class CommandLineTest : public QObject {
     void helpAndVersionNeedNoDisplay_data() {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("output");  // how standard output starts
-        QTest::newRow("--help") << QStringLiteral("--help")
-                                << QStringLiteral("Usage: %1 [options] [file]\n").arg(PLIM_PATH);
-        QTest::newRow("-h") << QStringLiteral("-h")
-                            << QStringLiteral("Usage: %1 [options] [file]\n").arg(PLIM_PATH);
-        QTest::newRow("--version")
-            << QStringLiteral("--version") << QStringLiteral("Plim " PLIM_VERSION "\n");
-        QTest::newRow("-v") << QStringLiteral("-v") << QStringLiteral("Plim " PLIM_VERSION "\n");
+        QTest::addColumn<QString>("part");    // and a part of it
+        const QString usage = QStringLiteral("Usage: %1 [options] [file]\n").arg(PLIM_PATH);
+        const QString version = QStringLiteral("Plim " PLIM_VERSION "\n");
+        QTest::newRow("--help") << QStringLiteral("--help") << usage
+                                << QStringLiteral("\n  --help-all ");
+        QTest::newRow("-h") << QStringLiteral("-h") << usage << QStringLiteral("\n  --help-all ");
+        // With Qt's own options.
+        QTest::newRow("--help-all") << QStringLiteral("--help-all") << usage
+                                    << QStringLiteral("\n  --platform <platformName[:options]> ");
+        QTest::newRow("--version") << QStringLiteral("--version") << version << version;
+        QTest::newRow("-v") << QStringLiteral("-v") << version << version;
     }
     void helpAndVersionNeedNoDisplay() {
         QFETCH(QString, option);
         QFETCH(QString, output);
+        QFETCH(QString, part);
         QProcess plim;
         run_plim(plim, {option});
         QCOMPARE(plim.exitStatus(), QProcess::NormalExit);
         QCOMPARE(plim.exitCode(), 0);
-        QVERIFY2(QString::fromLocal8Bit(plim.readAllStandardOutput()).startsWith(output),
-                 plim.readAllStandardError().constData());
+        const QString out = QString::fromLocal8Bit(plim.readAllStandardOutput());
+        QVERIFY2(out.startsWith(output), plim.readAllStandardError().constData());
+        QVERIFY2(out.contains(part), qPrintable(out));
     }
 
     void misuseGivesTheUsageAndStatus2_data() {
