@@ -1,7 +1,8 @@
 # Builds the Debian package, unpacks it into a temporary folder and runs the
 # packaged programs from there.
 #
-# cmake -DCPACK=... -DDPKG_DEB=... -DAPPSTREAMCLI=... -DBUILD_DIR=... -DVERSION=... -P package_test.cmake
+# cmake -DCPACK=... -DDPKG_DEB=... -DAPPSTREAMCLI=... -DBUILD_DIR=... -DVERSION=...
+#       -DMAN_PAGES=ON|OFF -P package_test.cmake
 
 # Ends the test as failed, leaving no temporary folder behind.
 function(fail message)
@@ -72,8 +73,16 @@ expect_equal("Recommends" "${recommends}" "qt6-translations-l10n\n")
 run(ignored ${DPKG_DEB} -x ${debs} ${tmp}/root)
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${tmp}/root ${tmp}/root/*)
 list(SORT files)
-expect_equal("files" "${files}"
-  "usr/bin/plim;usr/bin/plim-dump;usr/share/applications/io.github.plim.Plim.desktop;usr/share/doc/plim/copyright;usr/share/icons/hicolor/scalable/apps/io.github.plim.Plim.svg;usr/share/metainfo/io.github.plim.Plim.metainfo.xml")
+set(expected usr/bin/plim usr/bin/plim-dump usr/share/applications/io.github.plim.Plim.desktop
+             usr/share/doc/plim/copyright
+             usr/share/icons/hicolor/scalable/apps/io.github.plim.Plim.svg
+             usr/share/metainfo/io.github.plim.Plim.metainfo.xml)
+if(MAN_PAGES)
+  list(APPEND expected usr/share/man/man1/plim.1.gz usr/share/man/man1/plim-dump.1.gz
+                       usr/share/man/ja/man1/plim.1.gz usr/share/man/ja/man1/plim-dump.1.gz)
+endif()
+list(SORT expected)
+expect_equal("files" "${files}" "${expected}")
 # The metainfo finds its desktop entry and icon in the installed tree.
 run(ignored ${APPSTREAMCLI} validate-tree --no-net ${tmp}/root)
 
