@@ -1,8 +1,9 @@
 # Builds the Debian package, unpacks it into a temporary folder and runs the
 # packaged programs from there.
 #
-# cmake -DCPACK=... -DDPKG_DEB=... -DAPPSTREAMCLI=... -DBUILD_DIR=... -DVERSION=...
-#       -DMAN_PAGES=ON|OFF -P package_test.cmake
+# cmake -DCPACK=... -DDPKG_DEB=... -DAPPSTREAMCLI=... -DDPKG_PARSECHANGELOG=...
+#       -DBUILD_DIR=... -DVERSION=... -DRELEASE_DATE=YYYY-MM-DD -DMAN_PAGES=ON|OFF
+#       -P package_test.cmake
 
 # Ends the test as failed, leaving no temporary folder behind.
 function(fail message)
@@ -74,7 +75,7 @@ run(ignored ${DPKG_DEB} -x ${debs} ${tmp}/root)
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${tmp}/root ${tmp}/root/*)
 list(SORT files)
 set(expected usr/bin/plim usr/bin/plim-dump usr/share/applications/io.github.plim.Plim.desktop
-             usr/share/doc/plim/copyright
+             usr/share/doc/plim/changelog.gz usr/share/doc/plim/copyright
              usr/share/icons/hicolor/scalable/apps/io.github.plim.Plim.svg
              usr/share/metainfo/io.github.plim.Plim.metainfo.xml)
 if(MAN_PAGES)
@@ -83,6 +84,15 @@ if(MAN_PAGES)
 endif()
 list(SORT expected)
 expect_equal("files" "${files}" "${expected}")
+# The changelog's latest entry is this version's, dated the day it was released.
+run(ignored gzip -d -k ${tmp}/root/usr/share/doc/plim/changelog.gz)
+run(version ${DPKG_PARSECHANGELOG} -l ${tmp}/root/usr/share/doc/plim/changelog -S Version)
+expect_equal("changelog version" "${version}" "${VERSION}\n")
+run(timestamp ${DPKG_PARSECHANGELOG} -l ${tmp}/root/usr/share/doc/plim/changelog -S Timestamp)
+string(STRIP "${timestamp}" timestamp)
+run(day date -u -d @${timestamp} +%F)
+expect_equal("changelog date" "${day}" "${RELEASE_DATE}\n")
+
 # The metainfo finds its desktop entry and icon in the installed tree.
 run(ignored ${APPSTREAMCLI} validate-tree --no-net ${tmp}/root)
 
