@@ -18,14 +18,20 @@ run(arch dpkg --print-architecture)
 string(STRIP "${arch}" arch)
 expect_equal("package file" "${deb_name}" "plim_${VERSION}_${arch}.deb")
 
+# Depends: only the shared libraries that the programs link, as shlibdeps
+# finds them; what Qt loads at run time is recommended.
 run(depends ${DPKG_DEB} --field ${debs} Depends)
-foreach(needed "libqt6widgets6" "libqt6core6" "libc6"
-               "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic" "qt6-qpa-plugins"
-               "qt6-wayland")
-  expect_contains("Depends" "${depends}" "${needed}")
+expect_contains("Depends" "${depends}" "libqt6widgets6")
+string(STRIP "${depends}" depends)
+string(REPLACE ", " ";" depends "${depends}")
+foreach(dependency ${depends})
+  if(NOT dependency MATCHES "^lib")
+    fail("Depends names a package that is not a shared library: ${dependency}")
+  endif()
 endforeach()
 run(recommends ${DPKG_DEB} --field ${debs} Recommends)
-expect_equal("Recommends" "${recommends}" "qt6-translations-l10n\n")
+expect_equal("Recommends" "${recommends}"
+             "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic, qt6-wayland, qt6-translations-l10n\n")
 
 # What it installs, and nothing else.
 run(ignored ${DPKG_DEB} -x ${debs} ${package_dir}/root)
