@@ -4,7 +4,7 @@
 #
 # cmake -DCPACK=... -DDPKG_DEB=... -DAPPSTREAMCLI=... -DDPKG_PARSECHANGELOG=...
 #       -DBUILD_DIR=... -DVERSION=... -DRELEASE_DATE=YYYY-MM-DD -DMAN_PAGES=ON|OFF
-#       -P package_test.cmake
+#       -DMAINTAINER=... -DHOMEPAGE=... -P package_test.cmake
 
 include(${CMAKE_CURRENT_LIST_DIR}/package_checks.cmake)
 skip_unless_build_is_writable()
@@ -17,6 +17,13 @@ get_filename_component(deb_name ${debs} NAME)
 run(arch dpkg --print-architecture)
 string(STRIP "${arch}" arch)
 expect_equal("package file" "${deb_name}" "plim_${VERSION}_${arch}.deb")
+
+# Who publishes it, as the build was told.
+run(maintainer ${DPKG_DEB} --field ${debs} Maintainer)
+expect_equal("Maintainer" "${maintainer}" "${MAINTAINER}\n")
+run(homepage ${DPKG_DEB} --field ${debs} Homepage)
+string(STRIP "${homepage}" homepage)
+expect_equal("Homepage" "${homepage}" "${HOMEPAGE}")
 
 # Depends: only the shared libraries that the programs link, as shlibdeps
 # finds them; what Qt loads at run time is recommended.
