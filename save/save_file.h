@@ -1,7 +1,9 @@
 // Writing a saved file to disk, so that a failure loses nothing.
 #pragma once
 
+#if defined(__linux__)
 #include <linux/magic.h>
+#endif
 
 #include <array>
 #include <chrono>
@@ -31,8 +33,10 @@ inline constexpr std::chrono::milliseconds stall_timeout = std::chrono::seconds(
 // FUSE) write every change to new blocks, so that a reservation there
 // promises nothing: on them such a save is refused (`in_place_refused`,
 // `links_refused`).
+#if defined(__linux__)
 inline constexpr std::array<long, 3> in_place_file_systems = {EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC,
                                                               TMPFS_MAGIC};
+#endif
 
 // Why a save failed.
 struct Failure {
