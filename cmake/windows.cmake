@@ -11,6 +11,7 @@ add_link_options(LINKER:--dynamicbase,--nxcompat,--high-entropy-va
                  "$<$<CONFIG:Release>:-fstack-protector-strong>")
 
 add_subdirectory(listing)
+add_subdirectory(save)
 add_subdirectory(app)
 
 if(BUILD_TESTING)
