@@ -8,6 +8,7 @@
 
 #include "window/common_dialog.h"
 #include "window/controls.h"
+#include "window/listing_box.h"
 
 class QAction;
 class QMenu;
