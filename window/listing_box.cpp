@@ -255,20 +255,6 @@ qsizetype ListingBox::TextLength() const {
     return doc->characterCount() - 1 + doc->blockCount() - 1 - other_ends + counts_->separators;
 }
 
-qsizetype ListingBox::SelStart() const {
-    const QTextCursor cursor = textCursor();
-    if (cursor.atEnd()) {
-        return TextLength();
-    }
-    const QTextBlock current = cursor.block();
-    qsizetype index = 0;
-    for (QTextBlock block = document()->firstBlock(); block != current; block = block.next()) {
-        index += expanded_length(block);
-    }
-    const int column = cursor.position() - current.position();
-    return index + column + current.text().left(column).count(QChar::LineSeparator);
-}
-
 void ListingBox::setSelStart(qsizetype index) {
     QTextCursor cursor(document());
     if (index >= TextLength()) {

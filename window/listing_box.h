@@ -50,8 +50,6 @@ class ListingBox : public Control<QPlainTextEdit> {
     // false, as soon as `sink` returns false.
     bool writeText(const std::function<bool(QStringView)>& sink) const;
 
-    // The caret as an index into Text.
-    qsizetype SelStart() const;
     // Puts the caret at that index of Text, selects nothing and scrolls it
     // into view.
     void setSelStart(qsizetype index);

@@ -14,6 +14,21 @@
 using Edit = std::function<void(plim::ListingBox*)>;
 Q_DECLARE_METATYPE(Edit)
 
+// Text with a "#" typed where the caret stands; the typing is then taken
+// back.
+QString marked_at_caret(plim::ListingBox* box) {
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("#"));
+    const QString marked = box->Text();
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    return marked;
+}
+
+// `text` with a "#" at `index`.
+QString marked(QString text, qsizetype index) {
+    return text.insert(index, QLatin1Char('#'));
+}
+
 class ListingBoxTest : public WindowFixture {
     Q_OBJECT
 
@@ -51,7 +66,7 @@ class ListingBoxTest : public WindowFixture {
         QCOMPARE(form->Text2->Text(), set + appended);
         QCOMPARE(form->Text2->TextLength(), (set + appended).size());
         form->Text2->setSelStart(form->Text2->TextLength());
-        QCOMPARE(form->Text2->SelStart(), (set + appended).size());
+        QVERIFY(form->Text2->textCursor().atEnd());
         // The caret lands on the character at each index outside a line end.
         const QString text = set + appended;
         for (qsizetype i = 0; i < text.size(); ++i) {
@@ -59,7 +74,7 @@ class ListingBoxTest : public WindowFixture {
                 continue;
             }
             form->Text2->setSelStart(i);
-            QCOMPARE(form->Text2->SelStart(), i);
+            QCOMPARE(marked_at_caret(form->Text2), marked(text, i));
         }
     }
 
@@ -74,10 +89,10 @@ class ListingBoxTest : public WindowFixture {
         QCOMPARE(form->Text2->Text(), expected);
         QCOMPARE(form->Text2->TextLength(), expected.size());
         form->Text2->setSelStart(form->Text2->TextLength());
-        QCOMPARE(form->Text2->SelStart(), expected.size());
+        QVERIFY(form->Text2->textCursor().atEnd());
         QVERIFY(!form->Text2->textCursor().hasSelection());
         form->Text2->setSelStart(17);  // "File name=x\r\n\r\nh|eader"
-        QCOMPARE(form->Text2->SelStart(), 17);
+        QCOMPARE(marked_at_caret(form->Text2), marked(expected, 17));
     }
 
     void typedLineBreaksReadAsCrLf() {
@@ -88,7 +103,6 @@ class ListingBoxTest : public WindowFixture {
         QTest::keyClick(form->Text2, Qt::Key_Return, Qt::ShiftModifier);
         QTest::keyClicks(form->Text2, QStringLiteral("x"));
         QCOMPARE(form->Text2->Text(), QStringLiteral("a\r\n\r\nxb\r\n"));
-        QCOMPARE(form->Text2->SelStart(), 6);
     }
 
     // The typed line end goes where the caret stands; a lone end that the
@@ -118,7 +132,7 @@ class ListingBoxTest : public WindowFixture {
         QTest::keyClick(form->Text2, Qt::Key_Return, shift ? Qt::ShiftModifier : Qt::NoModifier);
         QCOMPARE(form->Text2->Text(), expected);
         QCOMPARE(form->Text2->TextLength(), expected.size());
-        QCOMPARE(form->Text2->SelStart(), caret + 2);
+        QCOMPARE(marked_at_caret(form->Text2), marked(expected, caret + 2));
         QTest::keyClick(form->Text2, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(form->Text2->Text(), set);
     }
@@ -132,7 +146,7 @@ class ListingBoxTest : public WindowFixture {
         QTest::keyClick(form->Text2, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(form->Text2->Text(), QStringLiteral("ax\r\ny\r\nzb\ncd\r\n"));
         QCOMPARE(form->Text2->TextLength(), form->Text2->Text().size());
-        QCOMPARE(form->Text2->SelStart(), 8);
+        QCOMPARE(marked_at_caret(form->Text2), marked(form->Text2->Text(), 8));
     }
 
     // Whatever the user does to the text, its length, its pieces and the
@@ -180,9 +194,9 @@ class ListingBoxTest : public WindowFixture {
         }));
         QCOMPARE(pieces, expected);
         box->setSelStart(expected.size());
-        QCOMPARE(box->SelStart(), expected.size());
+        QVERIFY(box->textCursor().atEnd());
         box->setSelStart(1);
-        QCOMPARE(box->SelStart(), 1);
+        QCOMPARE(marked_at_caret(box), marked(expected, 1));
     }
 
     // Display starts a new document: the old one goes once the window is
