@@ -318,8 +318,10 @@ void ListingBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void ListingBox::insertFromMimeData(const QMimeData* source) {
+    // Data without plain text gives nothing to insert. Qt's own handling is
+    // not asked: it would insert markdown, and Qt 6.4 reads the first of the
+    // formats even when there are none (an empty clipboard).
     if (isReadOnly() || !source->hasText()) {
-        QPlainTextEdit::insertFromMimeData(source);
         return;
     }
     insert_typed(source->text());

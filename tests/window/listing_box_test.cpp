@@ -3,6 +3,7 @@
 // and its caret agree with that text.
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QPointer>
 #include <QTest>
 #include <QTextDocument>
@@ -147,6 +148,31 @@ class ListingBoxTest : public WindowFixture {
         QCOMPARE(form->Text2->Text(), QStringLiteral("ax\r\ny\r\nzb\ncd\r\n"));
         QCOMPARE(form->Text2->TextLength(), form->Text2->Text().size());
         QCOMPARE(marked_at_caret(form->Text2), marked(form->Text2->Text(), 8));
+    }
+
+    // Data without plain text pastes nothing: an empty clipboard (no formats
+    // at all, as just after logging in), or only an image or markdown.
+    void pastingDataWithoutTextChangesNothing_data() {
+        QTest::addColumn<QStringList>("formats");
+        QTest::newRow("no formats") << QStringList();
+        QTest::newRow("an image") << QStringList{QStringLiteral("image/png")};
+        QTest::newRow("markdown") << QStringList{QStringLiteral("text/markdown")};
+    }
+    void pastingDataWithoutTextChangesNothing() {
+        QFETCH(QStringList, formats);
+        const QString set = QStringLiteral("ab\ncd\r\n");
+        form->Text2->setText(set);
+        form->Text2->setFocus();
+        form->Text2->setSelStart(1);
+        auto* data = new QMimeData;
+        for (const QString& format : formats) {
+            data->setData(format, QByteArrayLiteral("# x\n\x89PNG"));
+        }
+        QApplication::clipboard()->setMimeData(data);
+        QTest::keyClick(form->Text2, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form->Text2->Text(), set);
+        QVERIFY(!form->Text2->document()->isUndoAvailable());
+        QCOMPARE(marked_at_caret(form->Text2), marked(set, 1));
     }
 
     // Whatever the user does to the text, its length, its pieces and the
