@@ -155,7 +155,11 @@ void ListingBox::setText(const QString& text) {
 }
 
 void ListingBox::appendText(const QString& text) {
+    // Like setting the whole text, appending starts the undo history afresh,
+    // so that Ctrl+Z cannot take back a page: turning undo off clears it, and
+    // the page leaves no undo records behind.
     const int end = document()->characterCount() - 1;
+    document()->setUndoRedoEnabled(false);
     try {
         insert_at_end(text);
     } catch (...) {
@@ -163,8 +167,10 @@ void ListingBox::appendText(const QString& text) {
         cursor.setPosition(end);
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
+        document()->setUndoRedoEnabled(true);
         throw;
     }
+    document()->setUndoRedoEnabled(true);
 }
 
 void ListingBox::insert_at_end(const QString& text) {

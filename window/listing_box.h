@@ -43,6 +43,9 @@ class ListingBox : public Control<QPlainTextEdit> {
     // it fails (out of memory), Text is left as it was and the failure
     // passes on.
     virtual void appendText(const QString& text);
+    // After either, the undo history starts afresh, as the user's edits then
+    // build it: Ctrl+Z takes back nothing that was set or appended, nor an
+    // edit made before.
     // The length of Text, without building it.
     qsizetype TextLength() const;
     // Hands Text to `sink` in consecutive pieces, line ends included, without

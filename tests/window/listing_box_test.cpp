@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <functional>
 
+#include "tests/window/test_files.h"
 #include "tests/window/window_fixture.h"
 #include "window/form1.h"
 
@@ -223,6 +224,66 @@ class ListingBoxTest : public WindowFixture {
         QVERIFY(box->textCursor().atEnd());
         box->setSelStart(1);
         QCOMPARE(marked_at_caret(box), marked(expected, 1));
+    }
+
+    // Setting the text and appending to it start the undo history afresh:
+    // Ctrl+Z takes back the user's edits made since, and nothing that was set
+    // or appended, nor an edit made before.
+    void undoTakesBackOnlyEditsSinceTheTextWasSetOrAppended_data() {
+        QTest::addColumn<Edit>("steps");
+        QTest::addColumn<QString>("expected");
+        const QString set = QStringLiteral("File name=x\r\n\r\n");
+        const QString page = QStringLiteral("h\r\nr\r\n0\r\n\r\n");
+        QTest::newRow("set") << Edit([](plim::ListingBox*) {}) << set;
+        QTest::newRow("set, append")
+            << Edit([page](plim::ListingBox* box) { box->appendText(page); }) << set + page;
+        QTest::newRow("set, append twice") << Edit([page](plim::ListingBox* box) {
+            box->appendText(page);
+            box->appendText(page);
+        }) << set + page + page;
+        QTest::newRow("set, edit, append") << Edit([page](plim::ListingBox* box) {
+            box->setSelStart(0);
+            QTest::keyClicks(box, QStringLiteral("q"));
+            QTest::keyClick(box, Qt::Key_Return);
+            box->appendText(page);
+        }) << QStringLiteral("q\r\n") + set + page;
+    }
+    void undoTakesBackOnlyEditsSinceTheTextWasSetOrAppended() {
+        QFETCH(Edit, steps);
+        QFETCH(QString, expected);
+        plim::ListingBox* box = form->Text2;
+        box->setFocus();
+        box->setText(QStringLiteral("File name=x\r\n\r\n"));
+        steps(box);
+        QCOMPARE(box->Text(), expected);
+        QVERIFY(!box->document()->isUndoAvailable());
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(box->Text(), expected);
+        box->setSelStart(1);
+        QTest::keyClicks(box, QStringLiteral("#"));
+        QCOMPARE(box->Text(), marked(expected, 1));
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(box->Text(), expected);
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(box->Text(), expected);
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(box->Text(), marked(expected, 1));
+    }
+
+    // The same through the window: 表示, 次, then Ctrl+Z in the listing.
+    void undoAfterNextKeepsTheListing() {
+        TempFolder dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("600.bin"));
+        write_file(path, QByteArray(600, 'a'));
+        QTest::keyClicks(form->Text1, path);
+        QTest::mouseClick(form->cmd_disp, Qt::LeftButton);
+        QTest::mouseClick(form->cmd_next, Qt::LeftButton);
+        const QString listed = form->Text2->Text();
+        QVERIFY(listed.contains(QStringLiteral("0000256")));
+        QTest::mouseClick(form->Text2->viewport(), Qt::LeftButton);
+        QTest::keyClick(form->Text2, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->Text2->Text(), listed);
     }
 
     // Display starts a new document: the old one goes once the window is
