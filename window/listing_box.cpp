@@ -12,77 +12,92 @@ namespace plim {
 
 namespace {
 
-// A block's end, in its user state; -1, what Qt gives a new block, is CR LF.
-enum LineEnd : int { crlf = -1, lf = 1, cr = 2, paragraph = 3, line_separator = 4 };
-
 // Lines of CR LF that one block holds at most.
 constexpr qsizetype lines_per_block = 32;
 
-QStringView line_end(const QTextBlock& block) {
-    switch (block.userState()) {
-        case lf:
-            return u"\n";
-        case cr:
-            return u"\r";
-        case paragraph:
-            return u"\u2029";
-        case line_separator:
-            return u"\u2028";
-        default:
-            return u"\r\n";
+// The property of a character format that records the one character of Text
+// that the line separators of a run in that format stand for.
+constexpr int stands_for_property = QTextFormat::UserProperty;
+
+// The format of a line separator that stands for `c`.
+QTextCharFormat standing_for(QChar c) {
+    QTextCharFormat format;
+    format.setProperty(stands_for_property, int(c.unicode()));
+    return format;
+}
+
+// What the line separators of a run in `format` stand for; 0 for CR LF.
+char16_t stands_for(const QTextFormat& format) {
+    return static_cast<char16_t>(format.intProperty(stands_for_property));
+}
+
+// Whether `c` of a text set or appended is shown as a line separator that
+// stands for it: the line ends other than CR LF.
+bool shown_as_separator(QChar c) {
+    return c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// Calls `visit(run, stands_for)` for each run of a block's `text` in one
+// character format, in order.
+template <class Visit>
+void for_each_run(const QTextBlock& block, QStringView text, Visit visit) {
+    const int start = block.position();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        visit(text.mid(fragment.position() - start, fragment.length()),
+              stands_for(fragment.charFormat()));
     }
 }
 
-bool other_end(const QTextBlock& block) {
-    return line_end(block).size() == 1;
-}
-
-// Writes a block's `text` to `out` with its line separators as CR LFs, and
-// returns the end. `out` must have room for twice the text.
-char16_t* put_expanded(char16_t* out, QStringView text) {
-    qsizetype start = 0;
-    for (qsizetype at; (at = text.indexOf(QChar::LineSeparator, start)) >= 0; start = at + 1) {
-        out = std::copy(text.utf16() + start, text.utf16() + at, out);
+// Writes a run of a block's text to `out` as Text reads it, and returns the
+// end: each line separator as CR LF, or as the character it stands for.
+// `out` must have room for twice the run.
+char16_t* put_run(char16_t* out, QStringView run, char16_t separator) {
+    const char16_t* begin = run.utf16();
+    const char16_t* end = begin + run.size();
+    if (separator != 0) {
+        return std::replace_copy(begin, end, out, char16_t(QChar::LineSeparator), separator);
+    }
+    for (const char16_t* at; (at = std::find(begin, end, QChar::LineSeparator)) != end;
+         begin = at + 1) {
+        out = std::copy(begin, at, out);
         *out++ = u'\r';
         *out++ = u'\n';
     }
-    return std::copy(text.utf16() + start, text.utf16() + text.size(), out);
+    return std::copy(begin, end, out);
 }
 
 // What each block adds to its document's counts; it takes that back when Qt
 // removes the block, whichever edit does it.
-class BlockRecord : public QTextBlockUserData {
+class BlockCount : public QTextBlockUserData {
   public:
-    explicit BlockRecord(std::shared_ptr<ListingBox::Counts> counts) : counts_(std::move(counts)) {}
-    ~BlockRecord() override {
-        counts_->separators -= separators_;
-        counts_->other_ends -= other_end_;
-    }
+    explicit BlockCount(std::shared_ptr<ListingBox::Counts> counts) : counts_(std::move(counts)) {}
+    ~BlockCount() override { counts_->separators -= separators_; }
     void update(const QTextBlock& block) {
-        const qsizetype separators = block.text().count(QChar::LineSeparator);
-        const bool other = other_end(block);
+        qsizetype separators = 0;
+        for_each_run(block, block.text(), [&separators](QStringView run, char16_t stands) {
+            if (stands == 0) {
+                separators += run.count(QChar::LineSeparator);
+            }
+        });
         counts_->separators += separators - separators_;
-        counts_->other_ends += qsizetype(other) - qsizetype(other_end_);
         separators_ = separators;
-        other_end_ = other;
     }
     qsizetype separators() const { return separators_; }
 
   private:
     std::shared_ptr<ListingBox::Counts> counts_;
     qsizetype separators_ = 0;
-    bool other_end_ = false;
 };
 
 qsizetype separators_in(const QTextBlock& block) {
-    const auto* record = static_cast<const BlockRecord*>(block.userData());
-    return record ? record->separators() : 0;
+    const auto* count = static_cast<const BlockCount*>(block.userData());
+    return count ? count->separators() : 0;
 }
 
 // The length of a block's part of Text, its line end included.
 qsizetype expanded_length(const QTextBlock& block) {
-    return block.length() - 1 + separators_in(block) +
-           (block.next().isValid() ? line_end(block).size() : 0);
+    return block.length() - 1 + separators_in(block) + (block.next().isValid() ? 2 : 0);
 }
 
 }  // namespace
@@ -111,16 +126,16 @@ void ListingBox::use_document(QTextDocument* doc) {
     recount(0, doc->characterCount());
 }
 
-// Brings the records of the blocks that an edit touched up to date.
+// Brings the counts of the blocks that an edit touched up to date.
 void ListingBox::recount(int position, int added) {
     for (QTextBlock block = document()->findBlock(position);
          block.isValid() && block.position() <= position + added; block = block.next()) {
-        auto* record = static_cast<BlockRecord*>(block.userData());
-        if (!record) {
-            record = new BlockRecord(counts_);
-            block.setUserData(record);
+        auto* count = static_cast<BlockCount*>(block.userData());
+        if (!count) {
+            count = new BlockCount(counts_);
+            block.setUserData(count);
         }
-        record->update(block);
+        count->update(block);
     }
 }
 
@@ -179,13 +194,15 @@ void ListingBox::insert_at_end(const QString& text) {
     cursor.beginEditBlock();
     // The text goes in runs of CR LF lines: inside a run a CR LF is a line
     // separator, or a block break after `lines_per_block` lines and at the
-    // end of the text. Any other line end breaks the block and is recorded.
+    // end of the text. Any other line end is a line separator on its own,
+    // in a format that records what it stands for.
+    const QTextCharFormat plain;
     qsizetype lines = separators_in(cursor.block()) + 1;
     QString run;
     qsizetype start = 0;
     const auto flush = [&](qsizetype end) {
         run.append(QStringView(text).mid(start, end - start));
-        cursor.insertText(run);  // "\n" makes a block break
+        cursor.insertText(run, plain);  // "\n" makes a block break
         run.clear();
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -204,24 +221,11 @@ void ListingBox::insert_at_end(const QString& text) {
             ++i;
             continue;
         }
-        int end = 0;
-        if (c == u'\r') {
-            end = cr;
-        } else if (c == u'\n') {
-            end = lf;
-        } else if (c == QChar::ParagraphSeparator) {
-            end = paragraph;
-        } else if (c == QChar::LineSeparator) {
-            end = line_separator;
-        } else {
-            continue;
+        if (shown_as_separator(c)) {
+            flush(i);
+            cursor.insertText(QString(QChar::LineSeparator), standing_for(c));
+            start = i + 1;
         }
-        flush(i);
-        cursor.block().setUserState(end);
-        cursor.insertBlock();
-        cursor.block().setUserState(crlf);
-        lines = 1;
-        start = i + 1;
     }
     flush(text.size());
     cursor.endEditBlock();
@@ -234,13 +238,18 @@ bool ListingBox::writeText(const std::function<bool(QStringView)>& sink) const {
     qsizetype used = 0;
     for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
         const QString text = block.text();
-        const QStringView end = block.next().isValid() ? line_end(block) : QStringView();
-        const auto room = static_cast<std::size_t>(used + 2 * text.size() + end.size());
+        const auto room = static_cast<std::size_t>(used + 2 * text.size() + 2);
         if (room > piece.size()) {
             piece.resize(room);
         }
-        char16_t* out = put_expanded(piece.data() + used, text);
-        out = std::copy(end.utf16(), end.utf16() + end.size(), out);
+        char16_t* out = piece.data() + used;
+        for_each_run(block, text, [&out](QStringView run, char16_t separator) {
+            out = put_run(out, run, separator);
+        });
+        if (block.next().isValid()) {
+            *out++ = u'\r';
+            *out++ = u'\n';
+        }
         used = out - piece.data();
         if (used >= piece_size) {
             if (!sink(QStringView(piece.data(), used))) {
@@ -253,12 +262,10 @@ bool ListingBox::writeText(const std::function<bool(QStringView)>& sink) const {
 }
 
 qsizetype ListingBox::TextLength() const {
-    // Every block break is one character in the document, and CR LF in Text
-    // unless the block records another end; so is every line separator.
+    // Every block break is one character in the document and CR LF in Text;
+    // so is every line separator that stands for CR LF.
     const QTextDocument* doc = document();
-    const QTextBlock last = doc->lastBlock();
-    const qsizetype other_ends = counts_->other_ends - (other_end(last) ? 1 : 0);
-    return doc->characterCount() - 1 + doc->blockCount() - 1 - other_ends + counts_->separators;
+    return doc->characterCount() - 1 + doc->blockCount() - 1 + counts_->separators;
 }
 
 void ListingBox::setSelStart(qsizetype index) {
@@ -274,17 +281,19 @@ void ListingBox::setSelStart(qsizetype index) {
             start += expanded_length(block);
             block = block.next();
         }
-        const QString text = block.text();
         int column = 0;
-        for (; column < text.size() && start < index; ++column) {
-            if (text[column] == QChar::LineSeparator) {
-                if (index <= start + 1) {
-                    break;
+        bool found = false;
+        for_each_run(block, block.text(), [&](QStringView run, char16_t separator) {
+            for (const QChar c : run) {
+                const qsizetype length = c == QChar::LineSeparator && separator == 0 ? 2 : 1;
+                found = found || start + length > index;
+                if (found) {
+                    return;
                 }
-                ++start;
+                start += length;
+                ++column;
             }
-            ++start;
-        }
+        });
         cursor.setPosition(block.position() + column);
     }
     setTextCursor(cursor);
@@ -295,17 +304,10 @@ void ListingBox::insert_typed(const QString& text) {
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
     cursor.removeSelectedText();
-    const int first = cursor.blockNumber();
-    const int end = cursor.block().userState();
-    cursor.insertText(text);  // each line break makes a block break
-    if (cursor.blockNumber() != first) {
-        document()->findBlockByNumber(first).setUserState(crlf);
-        cursor.block().setUserState(end);
-    }
+    // Each line break makes a block break; the plain format, and not the
+    // one of the text before the caret, which may record a line end.
+    cursor.insertText(text, QTextCharFormat());
     cursor.endEditBlock();
-    // The user states changed after the edit was counted.
-    const int start = document()->findBlockByNumber(first).position();
-    recount(start, cursor.position() - start);
     setTextCursor(cursor);
     ensureCursorVisible();
 }

@@ -1,15 +1,17 @@
 // The listing view, Text2: the multi-line text box that shows the listing
 // and hands its text to Save.
 //
-// Its rule: Text is each block's text, with every line separator (U+2028) in
-// it read as CR LF, followed by the line end that the block records (CR LF
-// unless its user state says otherwise), for every block but the last.
+// Its rule: Text is the document's text with each block break read as CR LF,
+// and each line separator (U+2028) read as CR LF too, unless its character
+// format records the one character that it stands for.
 //
 // The document keeps up to a page of CR LF lines in one block, each CR LF
 // inside it as a line separator, so that a long listing holds few blocks: Qt
 // keeps layout data for every block that was ever laid out, and tears the
-// blocks down one by one. A block's user state records its own end when that
-// is not CR LF (a path may hold a lone CR or LF).
+// blocks down one by one. A line end other than CR LF in a text set or
+// appended (a path may hold a lone CR or LF, U+2028 or U+2029) is shown as a
+// line separator whose format records it. A format goes with its character
+// through every edit, and through Qt's undo and redo, so Text follows them.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -57,10 +59,9 @@ class ListingBox : public Control<QPlainTextEdit> {
     // into view.
     void setSelStart(qsizetype index);
 
-    // Counts over the blocks of one document, kept by the blocks' records.
+    // Counts over the blocks of one document, kept by the blocks' user data.
     struct Counts {
-        qsizetype separators = 0;  // CR LFs kept as line separators
-        qsizetype other_ends = 0;  // blocks that end in other than CR LF
+        qsizetype separators = 0;  // line separators that stand for CR LF
     };
 
   protected:
@@ -68,8 +69,7 @@ class ListingBox : public Control<QPlainTextEdit> {
     void insertFromMimeData(const QMimeData* source) override;
 
   private:
-    // Puts `text` where the caret stands, its line breaks as CR LF; the
-    // line's own end stays at its end.
+    // Puts `text` where the caret stands, its line breaks as CR LF.
     void insert_typed(const QString& text);
     void use_document(QTextDocument* doc);
     void recount(int position, int added);

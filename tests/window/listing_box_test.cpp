@@ -31,6 +31,31 @@ QString marked(QString text, qsizetype index) {
     return text.insert(index, QLatin1Char('#'));
 }
 
+// Selects from index `from` of Text to index `to`.
+void select(plim::ListingBox* box, qsizetype from, qsizetype to) {
+    box->setSelStart(to);
+    const int end = box->textCursor().position();
+    box->setSelStart(from);
+    QTextCursor cursor = box->textCursor();
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    box->setTextCursor(cursor);
+}
+
+// Text, its length and the pieces that Save gets all agree with `expected`.
+void check_text(const plim::ListingBox* box, const QString& expected) {
+    QCOMPARE(box->Text(), expected);
+    QCOMPARE(box->TextLength(), expected.size());
+    QString pieces;
+    QVERIFY(box->writeText([&pieces](QStringView piece) {
+        pieces += piece;
+        return true;
+    }));
+    QCOMPARE(pieces, expected);
+}
+
+// A page as it is appended after the file-name line.
+const QString page = QStringLiteral("h\r\nr\r\nx\r\n\r\n");
+
 class ListingBoxTest : public WindowFixture {
     Q_OBJECT
 
@@ -224,6 +249,82 @@ class ListingBoxTest : public WindowFixture {
         QVERIFY(box->textCursor().atEnd());
         box->setSelStart(1);
         QCOMPARE(marked_at_caret(box), marked(expected, 1));
+    }
+
+    // Every edit, taken back and done again, gives back the text as it was
+    // at each step, its line ends of every kind included.
+    void undoAndRedoFollowEveryEdit_data() {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<QString>("expected");
+        // "File name=/tmp/a" ends at 16; then "\nb\rc\u2028d\u2029e", CR LF at 24.
+        const QString set = QStringLiteral("File name=/tmp/a\nb\rc\u2028d\u2029e\r\n\r\n");
+        const auto after = [&set](qsizetype from, qsizetype to, const QString& typed) {
+            return QString(set).replace(from, to - from, typed) + page;
+        };
+        const auto at = [](qsizetype index, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+            return Edit([=](plim::ListingBox* box) {
+                box->setSelStart(index);
+                QTest::keyClick(box, key, modifiers);
+            });
+        };
+        QTest::newRow("backspace after a lone lf, by the keys")
+            << set << Edit([](plim::ListingBox* box) {
+                   QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+                   QTest::keyClick(box, Qt::Key_Down);
+                   QTest::keyClick(box, Qt::Key_Home);
+                   QTest::keyClick(box, Qt::Key_Backspace);
+               })
+            << after(16, 17, {});
+        QTest::newRow("delete at the start of a lone lf")
+            << QStringLiteral("\na\r\n\r\n") << at(0, Qt::Key_Delete)
+            << QStringLiteral("a\r\n\r\n") + page;
+        QTest::newRow("delete a lone lf") << set << at(16, Qt::Key_Delete) << after(16, 17, {});
+        QTest::newRow("backspace after a lone cr")
+            << set << at(19, Qt::Key_Backspace) << after(18, 19, {});
+        QTest::newRow("delete a line separator")
+            << set << at(20, Qt::Key_Delete) << after(20, 21, {});
+        QTest::newRow("delete a paragraph separator")
+            << set << at(22, Qt::Key_Delete) << after(22, 23, {});
+        QTest::newRow("delete a crlf") << set << at(24, Qt::Key_Delete) << after(24, 26, {});
+        QTest::newRow("enter before a lone lf")
+            << set << at(16, Qt::Key_Return) << after(16, 16, QStringLiteral("\r\n"));
+        QTest::newRow("type over lone ends") << set << Edit([](plim::ListingBox* box) {
+            select(box, 15, 24);
+            QTest::keyClicks(box, QStringLiteral("q"));
+        }) << after(15, 24, QStringLiteral("q"));
+        QTest::newRow("paste over lone ends") << set << Edit([](plim::ListingBox* box) {
+            select(box, 17, 23);
+            QApplication::clipboard()->setText(QStringLiteral("p\r\nq"));
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        }) << after(17, 23, QStringLiteral("p\r\nq"));
+        QTest::newRow("cut across the page") << set << Edit([](plim::ListingBox* box) {
+            select(box, 10, 31);
+            QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+        }) << QString(set + page).remove(10, 21);
+        QTest::newRow("select all and delete") << set << Edit([](plim::ListingBox* box) {
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_Delete);
+        }) << QString();
+    }
+    void undoAndRedoFollowEveryEdit() {
+        QFETCH(QString, set);
+        QFETCH(Edit, edit);
+        QFETCH(QString, expected);
+        plim::ListingBox* box = form->Text2;
+        box->setText(set);
+        box->appendText(page);
+        box->setFocus();
+        const QString before = set + page;
+        check_text(box, before);
+        edit(box);
+        check_text(box, expected);
+        for (int i = 0; i < 2; ++i) {
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+            check_text(box, before);
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            check_text(box, expected);
+        }
     }
 
     // Setting the text and appending to it start the undo history afresh:
