@@ -16,25 +16,42 @@ namespace {
 constexpr qsizetype lines_per_block = 32;
 
 // The property of a character format that records the one character of Text
-// that the line separators of a run in that format stand for.
+// that the stand-ins of a run in that format stand for.
 constexpr int stands_for_property = QTextFormat::UserProperty;
 
-// The format of a line separator that stands for `c`.
+// The format of a stand-in for `c`.
 QTextCharFormat standing_for(QChar c) {
     QTextCharFormat format;
     format.setProperty(stands_for_property, int(c.unicode()));
     return format;
 }
 
-// What the line separators of a run in `format` stand for; 0 for CR LF.
+// What the stand-ins of a run in `format` stand for; 0 for what they are.
 char16_t stands_for(const QTextFormat& format) {
     return static_cast<char16_t>(format.intProperty(stands_for_property));
 }
 
-// Whether `c` of a text set or appended is shown as a line separator that
-// stands for it: the line ends other than CR LF.
-bool shown_as_separator(QChar c) {
-    return c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+// The stand-in that the view shows for `c` of a text set or appended, or a
+// null character where it shows `c` itself: a line separator for a line end
+// other than CR LF, and U+FFFD for the two characters that Qt's text
+// insertion takes for frame breaks.
+QChar stand_in(QChar c) {
+    switch (c.unicode()) {
+        case u'\r':
+        case u'\n':
+        case QChar::LineSeparator:
+        case QChar::ParagraphSeparator:
+            return QChar::LineSeparator;
+        case 0xfdd0:  // QTextBeginningOfFrame
+        case 0xfdd1:  // QTextEndOfFrame
+            return QChar::ReplacementCharacter;
+        default:
+            return {};
+    }
+}
+
+bool is_stand_in(char16_t c) {
+    return c == QChar::LineSeparator || c == QChar::ReplacementCharacter;
 }
 
 // Calls `visit(run, stands_for)` for each run of a block's `text` in one
@@ -50,13 +67,15 @@ void for_each_run(const QTextBlock& block, QStringView text, Visit visit) {
 }
 
 // Writes a run of a block's text to `out` as Text reads it, and returns the
-// end: each line separator as CR LF, or as the character it stands for.
-// `out` must have room for twice the run.
-char16_t* put_run(char16_t* out, QStringView run, char16_t separator) {
+// end: each stand-in as the character it stands for, where the run records
+// one; else each line separator as CR LF. `out` must have room for twice the
+// run.
+char16_t* put_run(char16_t* out, QStringView run, char16_t stands) {
     const char16_t* begin = run.utf16();
     const char16_t* end = begin + run.size();
-    if (separator != 0) {
-        return std::replace_copy(begin, end, out, char16_t(QChar::LineSeparator), separator);
+    if (stands != 0) {
+        return std::transform(begin, end, out,
+                              [stands](char16_t c) { return is_stand_in(c) ? stands : c; });
     }
     for (const char16_t* at; (at = std::find(begin, end, QChar::LineSeparator)) != end;
          begin = at + 1) {
@@ -194,8 +213,8 @@ void ListingBox::insert_at_end(const QString& text) {
     cursor.beginEditBlock();
     // The text goes in runs of CR LF lines: inside a run a CR LF is a line
     // separator, or a block break after `lines_per_block` lines and at the
-    // end of the text. Any other line end is a line separator on its own,
-    // in a format that records what it stands for.
+    // end of the text. A character that the view shows by a stand-in is
+    // that stand-in on its own, in a format that records what it stands for.
     const QTextCharFormat plain;
     qsizetype lines = separators_in(cursor.block()) + 1;
     QString run;
@@ -221,9 +240,9 @@ void ListingBox::insert_at_end(const QString& text) {
             ++i;
             continue;
         }
-        if (shown_as_separator(c)) {
+        if (const QChar shown = stand_in(c); !shown.isNull()) {
             flush(i);
-            cursor.insertText(QString(QChar::LineSeparator), standing_for(c));
+            cursor.insertText(QString(shown), standing_for(c));
             start = i + 1;
         }
     }
@@ -243,9 +262,8 @@ bool ListingBox::writeText(const std::function<bool(QStringView)>& sink) const {
             piece.resize(room);
         }
         char16_t* out = piece.data() + used;
-        for_each_run(block, text, [&out](QStringView run, char16_t separator) {
-            out = put_run(out, run, separator);
-        });
+        for_each_run(block, text,
+                     [&out](QStringView run, char16_t stands) { out = put_run(out, run, stands); });
         if (block.next().isValid()) {
             *out++ = u'\r';
             *out++ = u'\n';
@@ -283,9 +301,9 @@ void ListingBox::setSelStart(qsizetype index) {
         }
         int column = 0;
         bool found = false;
-        for_each_run(block, block.text(), [&](QStringView run, char16_t separator) {
+        for_each_run(block, block.text(), [&](QStringView run, char16_t stands) {
             for (const QChar c : run) {
-                const qsizetype length = c == QChar::LineSeparator && separator == 0 ? 2 : 1;
+                const qsizetype length = c == QChar::LineSeparator && stands == 0 ? 2 : 1;
                 found = found || start + length > index;
                 if (found) {
                     return;

@@ -2,16 +2,19 @@
 // and hands its text to Save.
 //
 // Its rule: Text is the document's text with each block break read as CR LF,
-// and each line separator (U+2028) read as CR LF too, unless its character
+// each line separator (U+2028) read as CR LF too and every other character
+// as itself, except a stand-in (a line separator or U+FFFD) whose character
 // format records the one character that it stands for.
 //
 // The document keeps up to a page of CR LF lines in one block, each CR LF
 // inside it as a line separator, so that a long listing holds few blocks: Qt
 // keeps layout data for every block that was ever laid out, and tears the
-// blocks down one by one. A line end other than CR LF in a text set or
-// appended (a path may hold a lone CR or LF, U+2028 or U+2029) is shown as a
-// line separator whose format records it. A format goes with its character
-// through every edit, and through Qt's undo and redo, so Text follows them.
+// blocks down one by one. In a text set or appended, a line end other than
+// CR LF (a path may hold a lone CR or LF, U+2028 or U+2029) is shown as a
+// line separator that stands for it, and U+FDD0 and U+FDD1, which Qt's text
+// insertion takes for frame breaks, as U+FFFD. A format goes with its
+// character through every edit, and through Qt's undo and redo, so Text
+// follows them.
 #pragma once
 
 #include <QPlainTextEdit>

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTextDocument>
+#include <algorithm>
 #include <functional>
 
 #include "tests/window/test_files.h"
@@ -103,6 +104,35 @@ class ListingBoxTest : public WindowFixture {
             form->Text2->setSelStart(i);
             QCOMPARE(marked_at_caret(form->Text2), marked(text, i));
         }
+    }
+
+    // Every UTF-16 code unit, lone surrogates included, comes back as itself
+    // from a name, whether the text is set or appended.
+    void everyCodeUnitComesBack_data() {
+        QTest::addColumn<bool>("appended");
+        QTest::newRow("set") << false;
+        QTest::newRow("appended") << true;
+    }
+    void everyCodeUnitComesBack() {
+        QFETCH(bool, appended);
+        QString name;
+        for (int unit = 0; unit <= 0xffff; ++unit) {
+            name += QChar(char16_t(unit));
+        }
+        QString expected = QStringLiteral("File name=") + name + QStringLiteral("\r\n\r\n");
+        if (appended) {
+            form->Text2->setText(page);
+            form->Text2->appendText(expected);
+            expected.prepend(page);
+        } else {
+            form->Text2->setText(expected);
+        }
+        // Where they part, in a few characters that QCOMPARE can show.
+        const QString text = form->Text2->Text();
+        const auto at = std::mismatch(text.begin(), text.end(), expected.begin(), expected.end());
+        const qsizetype from = std::max<qsizetype>(0, at.first - text.begin() - 4);
+        QCOMPARE(text.mid(from, 8), expected.mid(from, 8));
+        check_text(form->Text2, expected);
     }
 
     void appendingToALongListing() {
