@@ -1,5 +1,6 @@
 #include "window/listing_box.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
@@ -52,6 +53,21 @@ QChar stand_in(QChar c) {
 
 bool is_stand_in(char16_t c) {
     return c == QChar::LineSeparator || c == QChar::ReplacementCharacter;
+}
+
+// The stand-in for `c` of typed or pasted text, or a null character: a line
+// break typed is the user's own, a block break.
+QChar typed_stand_in(QChar c) {
+    return c == u'\r' || c == u'\n' ? QChar() : stand_in(c);
+}
+
+// Whether typed `text` must go in through the view rather than Qt: Qt would
+// give a stand-in the format before the caret, which may record what a
+// stand-in there stands for, and would break the block at U+2029.
+bool needs_the_view(QStringView text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return is_stand_in(c.unicode()) || !typed_stand_in(c).isNull();
+    });
 }
 
 // Calls `visit(run, stands_for)` for each run of a block's `text` in one
@@ -322,9 +338,20 @@ void ListingBox::insert_typed(const QString& text) {
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
     cursor.removeSelectedText();
-    // Each line break makes a block break; the plain format, and not the
-    // one of the text before the caret, which may record a line end.
-    cursor.insertText(text, QTextCharFormat());
+    // Each line break makes a block break, and each character that the view
+    // shows by a stand-in gets one. The rest takes the plain format, not the
+    // one of the text before the caret, which may record what a stand-in
+    // there stands for.
+    const QTextCharFormat plain;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (const QChar shown = typed_stand_in(text[i]); !shown.isNull()) {
+            cursor.insertText(text.mid(start, i - start), plain);
+            cursor.insertText(QString(shown), standing_for(text[i]));
+            start = i + 1;
+        }
+    }
+    cursor.insertText(text.mid(start), plain);
     cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();
@@ -340,7 +367,29 @@ void ListingBox::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Ctrl, with Shift or without, types nothing (as in Qt's own handling).
+    const bool control = event->modifiers() == Qt::ControlModifier ||
+                         event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+    if (!control && !isReadOnly() && needs_the_view(event->text())) {
+        insert_typed(event->text());
+        event->accept();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void ListingBox::inputMethodEvent(QInputMethodEvent* event) {
+    // A commit that needs the view goes in as typed text; Qt then shows the
+    // rest of the event, the text still being composed, after it.
+    const QString commit = event->commitString();
+    if (isReadOnly() || event->replacementLength() != 0 || !needs_the_view(commit)) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    insert_typed(commit);
+    QInputMethodEvent rest(event->preeditString(), event->attributes());
+    QPlainTextEdit::inputMethodEvent(&rest);
+    event->accept();
 }
 
 void ListingBox::insertFromMimeData(const QMimeData* source) {

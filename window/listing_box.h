@@ -12,9 +12,10 @@
 // blocks down one by one. In a text set or appended, a line end other than
 // CR LF (a path may hold a lone CR or LF, U+2028 or U+2029) is shown as a
 // line separator that stands for it, and U+FDD0 and U+FDD1, which Qt's text
-// insertion takes for frame breaks, as U+FFFD. A format goes with its
-// character through every edit, and through Qt's undo and redo, so Text
-// follows them.
+// insertion takes for frame breaks, as U+FFFD. What the user types or pastes
+// goes in the same way, but for its line breaks, which are the user's own
+// and read as CR LF. A format goes with its character through every edit,
+// and through Qt's undo and redo, so Text follows them.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -27,6 +28,7 @@
 
 #include "window/controls.h"
 
+class QInputMethodEvent;
 class QMimeData;
 class QTextDocument;
 
@@ -69,10 +71,12 @@ class ListingBox : public Control<QPlainTextEdit> {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
   private:
-    // Puts `text` where the caret stands, its line breaks as CR LF.
+    // Puts `text` where the caret stands: its line breaks as CR LF, every
+    // other character as itself.
     void insert_typed(const QString& text);
     void use_document(QTextDocument* doc);
     void recount(int position, int added);

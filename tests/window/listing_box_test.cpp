@@ -3,6 +3,8 @@
 // and its caret agree with that text.
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
 #include <QTest>
@@ -229,6 +231,61 @@ class ListingBoxTest : public WindowFixture {
         QCOMPARE(form->Text2->Text(), set);
         QVERIFY(!form->Text2->document()->isUndoAvailable());
         QCOMPARE(marked_at_caret(form->Text2), marked(set, 1));
+    }
+
+    // What the user types or pastes comes back as itself, U+2028 and U+2029
+    // included: only a line break of its own reads as CR LF. The same after
+    // a lone LF, whose stand-in's format Qt would give to what follows.
+    void typedAndPastedCharactersComeBack_data() {
+        QTest::addColumn<Edit>("enter");
+        QTest::addColumn<QString>("typed");
+        const std::pair<const char*, Edit> ways[] = {
+            {"pasted", Edit([](plim::ListingBox* box) {
+                 QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+             })},
+            {"typed", Edit([](plim::ListingBox* box) {
+                 for (const QChar c : QApplication::clipboard()->text()) {
+                     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                     QApplication::sendEvent(box, &press);
+                 }
+             })},
+            {"from an input method", Edit([](plim::ListingBox* box) {
+                 QInputMethodEvent commit;
+                 commit.setCommitString(QApplication::clipboard()->text());
+                 QApplication::sendEvent(box, &commit);
+             })},
+        };
+        const QString texts[] = {QStringLiteral("R1\u2028R2"), QStringLiteral("\u2029"),
+                                 QStringLiteral("\ufffd"), QStringLiteral("x\ufdd0\ufdd1")};
+        for (const auto& [way, enter] : ways) {
+            for (const QString& typed : texts) {
+                QTest::addRow("%s %s", way, qPrintable(typed.toUtf8().toHex())) << enter << typed;
+            }
+        }
+    }
+    void typedAndPastedCharactersComeBack() {
+        QFETCH(Edit, enter);
+        QFETCH(QString, typed);
+        const QString set = QStringLiteral("File name=a\nb\r\n\r\n");
+        for (const qsizetype caret : {1, 12}) {  // in "File", and just after the lone LF
+            plim::ListingBox* box = form->Text2;
+            box->setText(set);
+            box->setFocus();
+            box->setSelStart(caret);
+            QApplication::clipboard()->setText(typed);
+            enter(box);
+            const QString expected = QString(set).insert(caret, typed);
+            check_text(box, expected);
+            // Typed a key at a time, the text may take more than one undo.
+            while (box->document()->isUndoAvailable()) {
+                QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+            }
+            check_text(box, set);
+            while (box->document()->isRedoAvailable()) {
+                QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            }
+            check_text(box, expected);
+        }
     }
 
     // Whatever the user does to the text, its length, its pieces and the
