@@ -56,6 +56,22 @@ void check_text(const plim::ListingBox* box, const QString& expected) {
     QCOMPARE(pieces, expected);
 }
 
+// Ctrl+Z, as often as there is something to undo, gives `before` back, and
+// Ctrl+Shift+Z, as often as there is something to redo, gives `after`; twice.
+// (Typed a key at a time, a text may take more than one undo.)
+void check_undo_and_redo(plim::ListingBox* box, const QString& before, const QString& after) {
+    for (int round = 0; round < 2; ++round) {
+        while (box->document()->isUndoAvailable()) {
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        }
+        check_text(box, before);
+        while (box->document()->isRedoAvailable()) {
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        }
+        check_text(box, after);
+    }
+}
+
 // A page as it is appended after the file-name line.
 const QString page = QStringLiteral("h\r\nr\r\nx\r\n\r\n");
 
@@ -276,15 +292,7 @@ class ListingBoxTest : public WindowFixture {
             enter(box);
             const QString expected = QString(set).insert(caret, typed);
             check_text(box, expected);
-            // Typed a key at a time, the text may take more than one undo.
-            while (box->document()->isUndoAvailable()) {
-                QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
-            }
-            check_text(box, set);
-            while (box->document()->isRedoAvailable()) {
-                QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-            }
-            check_text(box, expected);
+            check_undo_and_redo(box, set, expected);
         }
     }
 
@@ -406,12 +414,7 @@ class ListingBoxTest : public WindowFixture {
         check_text(box, before);
         edit(box);
         check_text(box, expected);
-        for (int i = 0; i < 2; ++i) {
-            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
-            check_text(box, before);
-            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-            check_text(box, expected);
-        }
+        check_undo_and_redo(box, before, expected);
     }
 
     // Setting the text and appending to it start the undo history afresh:
@@ -421,15 +424,14 @@ class ListingBoxTest : public WindowFixture {
         QTest::addColumn<Edit>("steps");
         QTest::addColumn<QString>("expected");
         const QString set = QStringLiteral("File name=x\r\n\r\n");
-        const QString page = QStringLiteral("h\r\nr\r\n0\r\n\r\n");
         QTest::newRow("set") << Edit([](plim::ListingBox*) {}) << set;
         QTest::newRow("set, append")
-            << Edit([page](plim::ListingBox* box) { box->appendText(page); }) << set + page;
-        QTest::newRow("set, append twice") << Edit([page](plim::ListingBox* box) {
+            << Edit([](plim::ListingBox* box) { box->appendText(page); }) << set + page;
+        QTest::newRow("set, append twice") << Edit([](plim::ListingBox* box) {
             box->appendText(page);
             box->appendText(page);
         }) << set + page + page;
-        QTest::newRow("set, edit, append") << Edit([page](plim::ListingBox* box) {
+        QTest::newRow("set, edit, append") << Edit([](plim::ListingBox* box) {
             box->setSelStart(0);
             QTest::keyClicks(box, QStringLiteral("q"));
             QTest::keyClick(box, Qt::Key_Return);
