@@ -93,13 +93,14 @@ char16_t* put_run(char16_t* out, QStringView run, char16_t stands) {
         return std::transform(begin, end, out,
                               [stands](char16_t c) { return is_stand_in(c) ? stands : c; });
     }
-    for (const char16_t* at; (at = std::find(begin, end, QChar::LineSeparator)) != end;
-         begin = at + 1) {
-        out = std::copy(begin, at, out);
+    // QStringView's search is vectorised; std::find is not.
+    qsizetype start = 0;
+    for (qsizetype at; (at = run.indexOf(QChar::LineSeparator, start)) >= 0; start = at + 1) {
+        out = std::copy(begin + start, begin + at, out);
         *out++ = u'\r';
         *out++ = u'\n';
     }
-    return std::copy(begin, end, out);
+    return std::copy(begin + start, end, out);
 }
 
 // What each block adds to its document's counts; it takes that back when Qt
@@ -110,23 +111,33 @@ class BlockCount : public QTextBlockUserData {
     ~BlockCount() override { counts_->separators -= separators_; }
     void update(const QTextBlock& block) {
         qsizetype separators = 0;
-        for_each_run(block, block.text(), [&separators](QStringView run, char16_t stands) {
+        plain_ = true;
+        for_each_run(block, block.text(), [&](QStringView run, char16_t stands) {
             if (stands == 0) {
                 separators += run.count(QChar::LineSeparator);
+            } else {
+                plain_ = false;
             }
         });
         counts_->separators += separators - separators_;
         separators_ = separators;
     }
     qsizetype separators() const { return separators_; }
+    // Whether no run of the block records what its stand-ins stand for.
+    bool plain() const { return plain_; }
 
   private:
     std::shared_ptr<ListingBox::Counts> counts_;
     qsizetype separators_ = 0;
+    bool plain_ = true;
 };
 
+const BlockCount* count_of(const QTextBlock& block) {
+    return static_cast<const BlockCount*>(block.userData());
+}
+
 qsizetype separators_in(const QTextBlock& block) {
-    const auto* count = static_cast<const BlockCount*>(block.userData());
+    const BlockCount* count = count_of(block);
     return count ? count->separators() : 0;
 }
 
@@ -278,8 +289,14 @@ bool ListingBox::writeText(const std::function<bool(QStringView)>& sink) const {
             piece.resize(room);
         }
         char16_t* out = piece.data() + used;
-        for_each_run(block, text,
-                     [&out](QStringView run, char16_t stands) { out = put_run(out, run, stands); });
+        // Most blocks are one plain run: they need not be looked at run by run.
+        if (const BlockCount* count = count_of(block); count && count->plain()) {
+            out = put_run(out, text, 0);
+        } else {
+            for_each_run(block, text, [&out](QStringView run, char16_t stands) {
+                out = put_run(out, run, stands);
+            });
+        }
         if (block.next().isValid()) {
             *out++ = u'\r';
             *out++ = u'\n';
