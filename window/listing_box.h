@@ -34,8 +34,8 @@ class QTextDocument;
 
 namespace plim {
 
-// Text reads back exactly what was set and appended; a line that the user
-// breaks ends in CR LF.
+// Text reads back exactly what was set and appended, and what the user typed
+// or pasted; a line that the user breaks ends in CR LF.
 class ListingBox : public Control<QPlainTextEdit> {
   public:
     explicit ListingBox(QWidget* parent);
@@ -53,6 +53,7 @@ class ListingBox : public Control<QPlainTextEdit> {
     // After either, the undo history starts afresh, as the user's edits then
     // build it: Ctrl+Z takes back nothing that was set or appended, nor an
     // edit made before.
+
     // The length of Text, without building it.
     qsizetype TextLength() const;
     // Hands Text to `sink` in consecutive pieces, line ends included, without
@@ -66,7 +67,7 @@ class ListingBox : public Control<QPlainTextEdit> {
 
     // Counts over the blocks of one document, kept by the blocks' user data.
     struct Counts {
-        qsizetype separators = 0;  // line separators that stand for CR LF
+        qsizetype separators = 0;  // line separators that read as CR LF
     };
 
   protected:
