@@ -186,11 +186,11 @@ class CommandsTest : public WindowFixture {
     void everyPageLeavesItInTheBufferAndTheCaretAtTheEnd() {
         display(big);
         QCOMPARE(form->Text3->Text(), page(big, 1));
-        QCOMPARE(form->Text2->SelStart(), form->Text2->TextLength());
+        QVERIFY(form->Text2->textCursor().atEnd());
         form->Text2->setSelStart(3);
         click(form->cmd_next);
         QCOMPARE(form->Text3->Text(), page(big, 257));
-        QCOMPARE(form->Text2->SelStart(), form->Text2->TextLength());
+        QVERIFY(form->Text2->textCursor().atEnd());
         QVERIFY(!form->Text2->textCursor().hasSelection());
     }
 
@@ -240,6 +240,7 @@ class CommandsTest : public WindowFixture {
         display(big);
         const QString before = box->Text();
         box->setSelStart(3);
+        const int caret = box->textCursor().position();
         box->full = true;
         click(form->cmd_next);
         QCOMPARE(services->messages.size(), 1);
@@ -250,7 +251,7 @@ class CommandsTest : public WindowFixture {
         QCOMPARE(form->commands.file_pos, 257);
         QCOMPARE(form->Caption(), summary(big, 256, 600));
         QCOMPARE(form->Text3->Text(), page(big, 1));
-        QCOMPARE(box->SelStart(), 3);
+        QCOMPARE(box->textCursor().position(), caret);
         box->full = false;
         click(form->cmd_next);
         QCOMPARE(box->Text(), before + page(big, 257));
