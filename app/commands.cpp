@@ -172,37 +172,29 @@ void Commands::report_failure(const PageFailure& failure) {
                           mb::ok_only | mb::exclamation, app_title);
 }
 
+Commands::PageDone Commands::reported_then(const Finish& finish) {
+    // Display and Next have no failure handling of their own: what stopped
+    // them is shown, and the command ends.
+    return [this, finish](std::optional<PageFailure> failure) {
+        if (failure) {
+            report_failure(*failure);
+        }
+        finish();
+    };
+}
+
 void Commands::cmd_disp_Click() {
-    start({[this](const Finish& finish) {
-        display([this, finish](std::optional<PageFailure> failure) {
-            if (failure) {
-                report_failure(*failure);
-            }
-            finish();
-        });
-    }});
+    start({[this](const Finish& finish) { display(reported_then(finish)); }});
 }
 
 void Commands::cmd_next_Click() {
-    start({[this](const Finish& finish) {
-        disp_page([this, finish](std::optional<PageFailure> failure) {
-            if (failure) {
-                report_failure(*failure);
-            }
-            finish();
-        });
-    }});
+    start({[this](const Finish& finish) { disp_page(reported_then(finish)); }});
 }
 
 void Commands::display_file(std::u16string path) {
     start({[this, path = std::move(path)](const Finish& finish) {
         controls_.set_field_text(path);
-        display([this, finish](std::optional<PageFailure> failure) {
-            if (failure) {
-                report_failure(*failure);
-            }
-            finish();
-        });
+        display(reported_then(finish));
     }});
 }
 
