@@ -22,10 +22,11 @@ namespace {
 // The dialogs and message boxes are made once for each window and kept for
 // its life, hidden between uses. Qt gives every dialog that it makes icons of
 // its own, and every icon that is painted leaves pixmaps in the application's
-// pixmap cache under the icon's own key: a new dialog for each Save grew the
-// memory by about 24 KB a Save until the cache was full, and Qt 6.4 keeps the
-// key of every pixmap that leaves the cache, some 3 KB a Save without end. A
-// kept dialog paints the same icons again, found in the cache.
+// pixmap cache under the icon's own key: on X11 a new dialog for each Save
+// grew the heap by some 22 KB a Save until the cache was full, and after that
+// by some 3 KB a Save without end, since Qt 6.4 keeps the key of every pixmap
+// that leaves the cache. A kept dialog paints the same icons again, found in
+// the cache (bench/save_dialogs_bench.cpp).
 //
 // Returns the dialog of that name that `owner` keeps, made and set up by
 // `make` on first use; without an owner, one for this call alone, held by
