@@ -29,20 +29,21 @@ namespace {
 // the cache (bench/save_dialogs_bench.cpp).
 //
 // Returns the dialog of that name that `owner` keeps, made and set up by
-// `make` on first use; without an owner, one for this call alone, held by
-// `alone`.
+// `make` on first use. Without an owner, or while the kept one is showing
+// (asked for again from inside its own event loop), one for this call alone,
+// held by `alone`.
 template <class Dialog, class Make>
 Dialog* kept(QWidget* owner, const QString& name, std::unique_ptr<Dialog>& alone,
              const Make& make) {
-    if (owner) {
-        if (auto* dialog = owner->findChild<Dialog*>(name, Qt::FindDirectChildrenOnly)) {
-            return dialog;
-        }
+    Dialog* const found =
+        owner ? owner->findChild<Dialog*>(name, Qt::FindDirectChildrenOnly) : nullptr;
+    if (found && !found->isVisible()) {
+        return found;
     }
     auto dialog = std::make_unique<Dialog>(owner);
-    dialog->setObjectName(name);
     make(*dialog);
-    if (owner) {
+    if (owner && !found) {
+        dialog->setObjectName(name);
         return dialog.release();  // the owner's child from now on
     }
     alone = std::move(dialog);
