@@ -161,7 +161,11 @@ void Commands::display(PageDone done) {
         done(std::nullopt);
         return;
     }
-    // The field's text as it stands: its characters are the path's own.
+    // The file-name line as listing::file_name_line() writes it, but from the
+    // field's text as it stands rather than from the path's bytes: a name's
+    // bytes that are not UTF-8 are kept in the text (as the platform's
+    // path_text() shows them), and the text is what the view holds and Save
+    // converts, so that they come back as the bytes they were.
     controls_.set_listing(from_ascii(listing::file_name_label) + field + from_ascii(listing::crlf) +
                           from_ascii(listing::crlf));
     disp_page(std::move(done));
