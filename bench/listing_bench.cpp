@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "listing/format.h"
+#include "listing/format_variants.h"
 #include "listing/page.h"
 
 namespace {

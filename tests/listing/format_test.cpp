@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "listing/format.h"
+#include "listing/format_variants.h"
 #include "tests/listing/reference.h"
 
 namespace {
@@ -150,6 +151,17 @@ TEST(Page, LongestPageFitsItsRoom) {
     EXPECT_EQ(static_cast<std::size_t>(end - text.data()), listing::max_page_size);
     EXPECT_EQ(text, reference::page(offset, bytes));
 }
+
+#ifndef NDEBUG
+// More than a page would need more room than put_page() asks for; none is no
+// page at all. Both are caught where assertions are compiled in.
+TEST(PageDeathTest, NoBytesOrMoreThanAPageAreRefused) {
+    const std::vector<unsigned char> bytes(257, 'x');
+    std::string room(2 * listing::max_page_size, '\0');
+    EXPECT_DEATH((void)listing::put_page(room.data(), 0, bytes.data(), bytes.size()), "count");
+    EXPECT_DEATH((void)listing::put_page(room.data(), 0, bytes.data(), 0), "count");
+}
+#endif
 
 TEST(Caption, PathListedAndLength) {
     struct Case {
