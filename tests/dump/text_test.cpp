@@ -84,7 +84,15 @@ TEST_F(TextTest, CLocaleShowsOnlyAsciiAndSaysSo) {
 // characters that run past it, is what the column writes in one piece; from
 // a start that is not a page's too. --text=ascii is the listing itself.
 TEST_F(TextTest, SameAcrossBlocksAsInOnePiece) {
-    const auto bytes = mixed_shift_jis(300'000);
+    // 2.5 MB, with a kanji across every 64 KiB from the start and from the
+    // skip below: across every block boundary of any block size up to 1 MiB.
+    auto bytes = mixed_shift_jis(2'500'000);
+    for (const std::size_t from : {std::size_t{0}, std::size_t{1001}}) {
+        for (std::size_t at = from + 65536; at < bytes.size(); at += 65536) {
+            bytes[at - 1] = 0x93;
+            bytes[at] = 0xfa;
+        }
+    }
     const std::string path = dir.write("mixed", bytes);
     for (const std::size_t skip : {std::size_t{0}, std::size_t{1001}}) {
         const DumpRun r = run({"--text=shift_jis", "-s", std::to_string(skip), path}, "C.UTF-8");
