@@ -66,11 +66,19 @@ class TextColumn {
     struct Converter;
     TextColumn(std::unique_ptr<Converter> converter);
 
-    // The character that the bytes at `p` begin (`available` of them may be
-    // read), or none.
-    const Glyph* glyph_at(const unsigned char* p, std::size_t available);
+    // What the bytes at `p` begin (`available` of them may be read): a
+    // character, or a byte that is none and shows as ".".
+    const Glyph& glyph_at(const unsigned char* p, std::size_t available);
     char* put_column(char* out, const unsigned char* line, std::size_t count,
                      std::size_t available);
+    // The character or byte at `line[i]` as put_column() writes it where it
+    // may run past the line: the end of what it wrote and the next position.
+    struct Placed {
+        char* out;
+        std::size_t next;
+    };
+    Placed put_glyph(char* out, const unsigned char* line, std::size_t i, std::size_t available,
+                     bool& overhang);
 
     std::unique_ptr<Converter> converter_;
     // Cells at the start of the next line that a character from the line
