@@ -61,6 +61,14 @@ std::string file_name_line(std::string_view path) {
     return line;
 }
 
+std::size_t offset_digits(std::uint64_t offset) {
+    std::size_t digits = 1;
+    for (; offset >= 10; offset /= 10) {
+        ++digits;
+    }
+    return digits < layout::min_offset_digits ? layout::min_offset_digits : digits;
+}
+
 char* put_line(char* out, std::uint64_t offset, const unsigned char* bytes, std::size_t count) {
     char* p = detail::LineOffsets(offset).put(out);
     return count == bytes_per_line ? detail::put_full_body(p, bytes)

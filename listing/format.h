@@ -63,6 +63,9 @@ inline constexpr std::string_view file_name_label = "File name=";
 // "File name=" and the path, then an empty line.
 std::string file_name_line(std::string_view path);
 
+// How many digits a data line gives `offset`: seven, or all it has.
+std::size_t offset_digits(std::uint64_t offset);
+
 // Writes the data line for the `count` bytes (1 to 16) at `offset` to `out`,
 // which must have room for max_line_size characters. Returns the end.
 [[nodiscard]] char* put_line(char* out, std::uint64_t offset, const unsigned char* bytes,

@@ -191,35 +191,48 @@ std::optional<std::size_t> ListingParser::exact_page(std::string_view text, std:
     unsigned char page[bytes_per_page];
     std::size_t count = 0;
     std::size_t lines = 0;
-    std::uint64_t offset = next_offset_.value_or(0);
     const char* p = start + head_size;
-    for (; lines < lines_per_page; ++lines) {
-        const std::size_t room = std::min(static_cast<std::size_t>(end - p), max_line_size);
-        const void* lf = room > 0 ? std::memchr(p, '\n', room) : nullptr;
-        if (lf == nullptr) {
-            return room < max_line_size ? std::nullopt : std::optional<std::size_t>(0);
+    std::uint64_t offset = 0;
+    if (next_offset_) {
+        offset = *next_offset_;
+    } else {
+        // The first line of the listing may start anywhere.
+        const std::size_t room =
+            std::min(static_cast<std::size_t>(end - p), layout::max_offset_digits + 1);
+        const void* bar = std::memchr(p, '|', room);
+        if (bar == nullptr) {
+            return room <= layout::max_offset_digits ? std::nullopt : std::optional<std::size_t>(0);
         }
-        const std::size_t size = static_cast<std::size_t>(static_cast<const char*>(lf) - p) + 1;
-        if (size == empty_line.size()) {
+        for (const char* d = p; d < bar; ++d) {
+            const unsigned digit = static_cast<unsigned char>(*d) - '0';
+            if (digit > 9 || offset > (largest_end - digit) / 10) {
+                return 0;
+            }
+            offset = offset * 10 + digit;
+        }
+    }
+    // Each line where the format puts it: as long as its offset's digits
+    // make it, the next one after it, until the empty line. The digits are
+    // the same for all the lines of a page but where it crosses a power of
+    // ten.
+    const std::size_t first_digits = offset_digits(offset);
+    const bool same_digits = first_digits == offset_digits(offset + bytes_per_page);
+    for (; lines < lines_per_page; ++lines) {
+        if (end - p < 2) {
+            return std::nullopt;
+        }
+        if (p[0] == '\r' && p[1] == '\n') {
             break;
         }
-        if (size < layout::min_offset_digits + line_body_size ||
-            size > layout::max_offset_digits + line_body_size) {
+        const std::size_t size =
+            (same_digits ? first_digits : offset_digits(offset + count)) + line_body_size;
+        if (static_cast<std::size_t>(end - p) < size) {
+            return std::nullopt;
+        }
+        if (p[size - 1] != '\n') {
             return 0;
         }
-        const std::size_t digits = size - line_body_size;
-        if (!next_offset_ && lines == 0) {
-            // The first line of the listing may start anywhere.
-            offset = 0;
-            for (std::size_t i = 0; i < digits; ++i) {
-                const unsigned digit = static_cast<unsigned char>(p[i]) - '0';
-                if (digit > 9 || offset > (largest_end - digit) / 10) {
-                    return 0;
-                }
-                offset = offset * 10 + digit;
-            }
-        }
-        const std::size_t k = decode_cells(p + digits, page + count);
+        const std::size_t k = decode_cells(p + size - line_body_size, page + count);
         if (k == 0) {
             return 0;
         }

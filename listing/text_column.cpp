@@ -80,18 +80,6 @@ bool all_printable_ascii(const unsigned char* bytes) {
 #endif
 }
 
-// How many digits the listing gives the offset of a line: seven or more.
-std::size_t offset_digits(std::uint64_t offset) {
-    std::size_t digits = layout::min_offset_digits;
-    for (std::uint64_t limit = 10'000'000; offset >= limit; limit *= 10) {
-        ++digits;
-        if (limit > std::numeric_limits<std::uint64_t>::max() / 10) {
-            break;
-        }
-    }
-    return digits;
-}
-
 }  // namespace
 
 // The conversion from the encoding and what it has given, each sequence
