@@ -46,7 +46,7 @@ void print_help() {
         "  %s -s 0x100 -n 600 photo.jpg    bytes 256 to 855 only\n"
         "  %s -s 1G big.img                from the 1 GiB mark to the end\n"
         "  tar -c folder | %s -            a listing of standard input\n"
-        "  %s --text=shift_jis notes.txt   its Japanese text in the character column\n"
+        "  %s --text=shift_jis notes.txt   Japanese text as its characters\n"
         "  %s -r -o photo.jpg photo.jpg.PLM   the bytes back from the listing\n"
         "\n"
         "Exit status: 0 when all went well, 1 when a file could not be read or\n"
