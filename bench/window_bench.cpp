@@ -119,8 +119,8 @@ struct Window {
     // The file starts over when it is all listed, so that the listing can
     // grow without end.
     void start_over_at_end() {
-        if (form.file_pos > file_size) {
-            form.file_pos = 1;
+        if (form.commands.file_pos > file_size) {
+            form.commands.file_pos = 1;
         }
     }
 };
@@ -197,7 +197,7 @@ void BM_NextPressLoneEnd(benchmark::State& state) {
     }
     while (window.pages < state.range(0)) {
         window.start_over_at_end();
-        window.form.cmd_next_Click();
+        window.form.commands.cmd_next_Click();
         if (++window.pages % 100 == 0) {
             settle(window.form);
         }
@@ -236,7 +236,7 @@ void BM_HeldKey(benchmark::State& state) {
     std::int64_t listed = 0;
     for (auto _ : state) {
         window.display();
-        const std::int64_t start = window.form.file_pos;
+        const std::int64_t start = window.form.commands.file_pos;
         const auto start_time = std::chrono::steady_clock::now();
         const auto elapsed = [start_time] { return std::chrono::steady_clock::now() - start_time; };
         for (int i = 0; i < events; ++i) {
@@ -252,7 +252,7 @@ void BM_HeldKey(benchmark::State& state) {
         while (elapsed() < events * period + std::chrono::milliseconds(200)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }
-        listed = (window.form.file_pos - start) / 256;
+        listed = (window.form.commands.file_pos - start) / 256;
     }
     state.counters["key_events"] = events;
     state.counters["pages"] = static_cast<double>(listed);
@@ -275,9 +275,11 @@ BENCHMARK(BM_HeldKey)->Iterations(1)->Unit(benchmark::kMillisecond);
 #include <fstream>
 #include <optional>
 
+#include "app/save_reason.h"
 #include "listing/format.h"
+#include "save/save_file.h"
+#include "window/bindings.h"
 #include "window/narrow.h"
-#include "window/save_file.h"
 
 namespace save_bench {
 
@@ -356,7 +358,7 @@ void BM_Save(benchmark::State& state) {
         reset_peak();
         const long before = status_kib("VmRSS:");
         state.ResumeTiming();
-        form.mnu_file_save_Click();
+        form.commands.mnu_file_save_Click();
         state.PauseTiming();
         peak_extra_kib = std::max(peak_extra_kib, status_kib("VmHWM:") - before);
         state.ResumeTiming();
@@ -389,11 +391,18 @@ void BM_SaveFromString(benchmark::State& state) {
         return piece(u"\r\n");
     };
     for (auto _ : state) {
-        const auto failure = plim::save_file(
-            QByteArray::fromStdString(target),
-            [&](const plim::WriteBytes& write) { return plim::write_narrow(lines, write); });
+        std::optional<QString> conversion_failure;
+        const auto failure = save::save_file(target, [&](const save::WriteBytes& write) {
+            conversion_failure = plim::write_narrow(lines, write);
+            return !conversion_failure;
+        });
         if (failure) {
-            state.SkipWithError(failure->toStdString().c_str());
+            state.SkipWithError((conversion_failure
+                                     ? *conversion_failure
+                                     : plim::to_qstring(app::save_reason(*failure, std::nullopt,
+                                                                         plim::PlatformBinding())))
+                                    .toStdString()
+                                    .c_str());
             break;
         }
     }

@@ -5,7 +5,7 @@
 
 #include "dump/options.h"
 #include "dump/output.h"
-#include "listing/file.h"
+#include "listing/stream.h"
 
 namespace dump {
 

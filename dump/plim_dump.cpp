@@ -21,7 +21,7 @@
 #include "dump/options.h"
 #include "dump/output.h"
 #include "dump/read_listing.h"
-#include "listing/file.h"
+#include "listing/stream.h"
 
 namespace {
 

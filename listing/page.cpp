@@ -1,41 +1,19 @@
 #include "listing/page.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <limits>
 
-#include "listing/descriptor.h"
+#include "listing/file.h"
 #include "listing/format.h"
-#include "listing/read.h"
 
 namespace listing {
-namespace {
 
-PageResult failure(int error) {
+PageResult PageResult::failure(int error) {
     PageResult result;
-    result.outcome = PageResult::Outcome::failed;
-    result.error = std::strerror(error);
+    result.outcome = Outcome::failed;
+    result.error = error_text(error);
     return result;
 }
-
-// The file's length now, from the open descriptor. Seeking to the end asks
-// the system less than fstat() does; where seeking tells no length (a file
-// that cannot seek, or one that does not move), fstat() answers.
-std::int64_t length_of(int fd) {
-    const off_t end = ::lseek(fd, 0, SEEK_END);
-    if (end > 0) {
-        return end;
-    }
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 ? info.st_size : -1;
-}
-
-}  // namespace
 
 PageResult read_page(const std::string& path, std::int64_t file_pos) {
     if (path.empty()) {
@@ -43,18 +21,18 @@ PageResult read_page(const std::string& path, std::int64_t file_pos) {
     }
     // The system would take a NUL for the end of the path and open another.
     if (path.find('\0') != std::string::npos) {
-        return failure(EINVAL);
+        return PageResult::failure(errors::invalid_name);
     }
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return failure(errno);
+    FileStatus status;
+    if (const int error = file_status(path, status)) {
+        return PageResult::failure(error);
     }
-    if (S_ISDIR(info.st_mode)) {
-        return failure(EISDIR);
+    if (status.kind == FileStatus::Kind::directory) {
+        return PageResult::failure(errors::is_directory);
     }
     // Pipes and devices report a length of 0 and are refused here, before
     // anything could block on opening them.
-    const std::int64_t length = info.st_size;
+    const std::int64_t length = status.length;
     const std::int64_t offset = file_pos < 1 ? 0 : file_pos - 1;
     if (length <= 0 || offset >= length) {
         return {};
@@ -67,24 +45,25 @@ PageResult read_page(const std::string& path, std::int64_t file_pos) {
     const std::int64_t wanted = std::min(
         {static_cast<std::int64_t>(bytes_per_page), length - offset, largest_end - offset});
     if (wanted <= 0) {
-        return failure(EOVERFLOW);
+        return PageResult::failure(errors::too_large);
     }
 
     unsigned char bytes[bytes_per_page];
-    ssize_t count = 0;
+    std::int64_t count = 0;
     std::int64_t length_after = 0;
     {
-        const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-        if (file.get() < 0) {
-            return failure(errno);
+        InputFile file;
+        if (const int error = file.open(path)) {
+            return PageResult::failure(error);
         }
-        count = read_up_to(file.get(), bytes, static_cast<std::size_t>(wanted), offset);
+        int error = 0;
+        count = file.read_at(bytes, static_cast<std::size_t>(wanted), offset, error);
         if (count < 0) {
-            return failure(errno);
+            return PageResult::failure(error);
         }
-        length_after = length_of(file.get());
+        length_after = file.length(error);
         if (length_after < 0) {
-            return failure(errno);
+            return PageResult::failure(error);
         }
     }
     if (count == 0) {

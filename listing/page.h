@@ -19,6 +19,9 @@ struct PageResult {
     std::string caption;        // the caption summary
     std::string error;          // why the file could not be read
 
+    // A failure for the system's error number `error`.
+    static PageResult failure(int error);
+
     bool is_page() const { return outcome == Outcome::page; }
     bool refused() const { return outcome == Outcome::refused; }
     bool failed() const { return outcome == Outcome::failed; }

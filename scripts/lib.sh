@@ -47,17 +47,20 @@ ensure_packages() {
         echo "error: missing packages (${missing[*]}) and no apt-get to install them; $skip" >&2
         return 1
     fi
-    local sudo=()
+    local as_root=(env)
     if [ "$(id -u)" -ne 0 ]; then
         if ! command -v sudo >/dev/null 2>&1; then
             echo "error: missing packages (${missing[*]}); run as root or install sudo, or $skip" >&2
             return 1
         fi
-        sudo=(sudo)
+        as_root=(sudo)
     fi
     echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+    "${as_root[@]}" apt-get update -q
+    # Given to sudo itself, whose env_reset drops it from the environment:
+    # no debconf question can stop the install.
+    "${as_root[@]}" DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+        "${missing[@]}"
 }
 
 # Configures and builds BUILD_DIR: everything, or the targets that

@@ -4,15 +4,32 @@
 // file whose name is not valid UTF-8 can be named.
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace plim {
 
-// Prints the help or the version and ends the program when either is asked
-// for. Runs before the window system is opened, so that neither needs a
-// display; Qt's own options (-platform, -style, ...) are still in argv here.
+// Prints the help (--help, or --help-all with Qt's own options) or the
+// version and ends the program when one is asked for. Runs before the
+// window system is opened, so that none needs a display; Qt's own options
+// (-platform, -style, ...) are still in argv here.
 void answer_help_and_version(int argc, char** argv);
+
+// Says on standard error that plim needs a graphical display, and ends the
+// program with status 1, when Qt would open the window on X11 or Wayland
+// and no display is named for either: QApplication would abort there, with
+// a message of its own that helps nobody. Runs before QApplication, with
+// Qt's options still in argv.
+void require_display(int argc, char** argv);
+
+// The test behind require_display(): true when every platform that Qt may
+// choose (-platform NAME, else QT_QPA_PLATFORM, else its default of X11 or
+// Wayland) needs a display, and none is named: no -display option and no
+// DISPLAY, WAYLAND_DISPLAY or WAYLAND_SOCKET. A platform that needs none
+// (offscreen, vnc, ...) passes.
+bool lacks_display(const QStringList& arguments, const QProcessEnvironment& environment);
 
 // What the command line asks of the window.
 struct CommandLine {

@@ -431,9 +431,22 @@ double Form::Width() const {
 
 void Form::placeClientArea(double left, double top, double width, double height) {
     const int above = menuBar()->sizeHint().height();
-    const QPoint origin = screen() ? screen()->geometry().topLeft() : QPoint();
-    setGeometry(origin.x() + to_pixels(left, this), origin.y() + to_pixels(top, this) - above,
-                to_pixels(width, this), to_pixels(height, this) + above);
+    QRect place(to_pixels(left, this), to_pixels(top, this) - above, to_pixels(width, this),
+                to_pixels(height, this) + above);
+    if (const QScreen* on = screen()) {
+        place.translate(on->geometry().topLeft());
+        // Where the place would put part of the window beyond the screen's
+        // available area (a high scale factor, a small screen), the window
+        // is moved in as far as it takes, and no further; one larger than
+        // the area starts at its top-left corner. The frame that the window
+        // system adds is not known before the window is shown: not counted.
+        const QRect room = on->availableGeometry();
+        place.moveLeft(
+            std::max(room.left(), std::min(place.left(), room.right() + 1 - place.width())));
+        place.moveTop(
+            std::max(room.top(), std::min(place.top(), room.bottom() + 1 - place.height())));
+    }
+    setGeometry(place);
 }
 
 }  // namespace plim

@@ -4,8 +4,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "window/form1.h"
-#include "window/path_text.h"
+#include <QWidget>
 
 namespace plim {
 namespace {
@@ -27,7 +26,8 @@ bool take_without_moving(QDropEvent* event) {
 
 class FileDrop : public QObject {
   public:
-    explicit FileDrop(Form1& form) : QObject(&form), form_(form) {}
+    FileDrop(QWidget& window, std::function<void(const QByteArray&)> list)
+        : QObject(&window), list_(std::move(list)) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -44,22 +44,16 @@ class FileDrop : public QObject {
             // After the drop has finished, so that the file manager is not
             // kept waiting while the file is read or a failure is shown.
             QMetaObject::invokeMethod(
-                &form_, [form = &form_, text = path_text(*path)] { display_file(*form, text); },
-                Qt::QueuedConnection);
+                this, [this, path = *path] { list_(path); }, Qt::QueuedConnection);
         }
         return true;
     }
 
   private:
-    Form1& form_;
+    std::function<void(const QByteArray&)> list_;
 };
 
 }  // namespace
-
-void display_file(Form1& form, const QString& path) {
-    form.Text1->setText(path);
-    form.cmd_disp->click();
-}
 
 std::optional<QByteArray> dropped_file(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls()) {
@@ -80,14 +74,14 @@ std::optional<QByteArray> dropped_file(const QMimeData* data) {
     return std::nullopt;
 }
 
-void accept_file_drops(Form1& form) {
-    auto* filter = new FileDrop(form);
-    // Drops beside the text boxes (on a button, the label, the menu bar)
-    // reach the window itself.
-    form.setAcceptDrops(true);
-    for (QObject* target :
-         {static_cast<QObject*>(&form), static_cast<QObject*>(form.Text1),
-          static_cast<QObject*>(form.Text2), static_cast<QObject*>(form.Text2->viewport())}) {
+void accept_file_drops(QWidget& window, std::initializer_list<QWidget*> targets,
+                       std::function<void(const QByteArray& path)> list) {
+    auto* filter = new FileDrop(window, std::move(list));
+    // Drops beside the targets (on a button, the label, the menu bar) reach
+    // the window itself.
+    window.setAcceptDrops(true);
+    window.installEventFilter(filter);
+    for (QWidget* target : targets) {
         target->installEventFilter(filter);
     }
 }

@@ -1,32 +1,18 @@
 #include "window/form1.h"
 
-#include <sys/stat.h>
-
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFont>
 #include <QMenu>
 #include <QMenuBar>
-#include <exception>
-#include <new>
-#include <string_view>
 
-#include "listing/format.h"
-#include "listing/page.h"
-#include "window/accessibility.h"
+#include "app/layout.h"
 #include "window/drop.h"
-#include "window/layout.h"
-#include "window/narrow.h"
 #include "window/path_text.h"
-#include "window/save_file.h"
 #include "window/services.h"
 
 namespace plim {
 namespace {
-
-const QString app_title = QStringLiteral("Plim");
-const QString cannot_read = QStringLiteral("ファイルを読み込めませんでした。");
-const QString nul_in_name = QStringLiteral("ファイル名に NUL 文字が含まれています。");
 
 QFont listing_font() {
     // "Terminal" is a Windows face; elsewhere a fixed-pitch face that has the
@@ -47,28 +33,40 @@ QFont listing_font() {
 
 }  // namespace
 
-Form1::Form1(Services& services, QWidget* parent, MakeListing make_listing)
+Form1::Form1(Services& services, QWidget* parent, Options options)
     : Form(parent),
       Text3(new PageBuffer(QStringLiteral("Text3"), client())),
       cmd_next(new CommandButton(QStringLiteral("次(&N)"), client())),
       Command3(new CommandButton(QStringLiteral("終了(&X)"), client())),
       Command2(new CommandButton(QStringLiteral("参照(&B)"), client())),
       cmd_disp(new CommandButton(QStringLiteral("表示(&D)"), client())),
-      Text2(make_listing != nullptr ? make_listing(client()) : new ListingBox(client())),
+      Text2(options.make_listing != nullptr ? options.make_listing(client())
+                                            : new ListingBox(client())),
       Text1(new TextBox(client())),
       Label1(new Label(QStringLiteral("ファイル名"), client())),
-      CommonDialog1(services, this),
       mnu_file(menuBar()->addMenu(QStringLiteral("ファイル(&F)"))),
       mnu_file_open(mnu_file->addAction(QStringLiteral("開く(&O)"))),
       mnu_file_save(mnu_file->addAction(QStringLiteral("保存(&S)"))),
       mnu_file_exit(mnu_file->addAction(QStringLiteral("終了(&X)"))),
-      services_(services) {
-    setCaption(app_title);
+      services_(services, this),
+      commands(*this, services_, platform_, std::move(options.engine), options.grace) {
+    setCaption(to_qstring(app::app_title));
     place_controls();
     bind_commands();
     placeClientArea(2820, 3135, 10170, 6570);
-    accept_file_drops(*this);
-    describe_controls(*this);
+    accept_file_drops(*this, {Text1, Text2, Text2->viewport()},
+                      [this](const QByteArray& path) { display_file(path_text(path)); });
+    describe_controls();
+    busy_timer_.setSingleShot(true);
+    busy_timer_.setInterval(busy_delay);
+    connect(&busy_timer_, &QTimer::timeout, this, [this] {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        busy_cursor_ = true;
+    });
+}
+
+Form1::~Form1() {
+    set_busy(false);  // a command may still wait for the disk: the cursor is the desktop's
 }
 
 void Form1::place_controls() {
@@ -92,20 +90,51 @@ void Form1::place_controls() {
 }
 
 void Form1::bind_commands() {
-    const auto on_click = [this](auto* control, auto signal, void (Form1::*handler)()) {
-        connect(control, signal, this, [this, handler] { guarded(handler); });
+    const auto on_click = [this](auto* control, auto signal, void (app::Commands::*handler)()) {
+        connect(control, signal, this, [this, handler] { (commands.*handler)(); });
     };
-    on_click(mnu_file_open, &QAction::triggered, &Form1::mnu_file_open_Click);
-    on_click(mnu_file_save, &QAction::triggered, &Form1::mnu_file_save_Click);
-    on_click(mnu_file_exit, &QAction::triggered, &Form1::mnu_file_exit_Click);
-    on_click(Command2, &QPushButton::clicked, &Form1::Command2_Click);
-    on_click(cmd_disp, &QPushButton::clicked, &Form1::cmd_disp_Click);
-    on_click(cmd_next, &QPushButton::clicked, &Form1::cmd_next_Click);
-    on_click(Command3, &QPushButton::clicked, &Form1::Command3_Click);
+    on_click(mnu_file_open, &QAction::triggered, &app::Commands::mnu_file_open_Click);
+    on_click(mnu_file_save, &QAction::triggered, &app::Commands::mnu_file_save_Click);
+    on_click(mnu_file_exit, &QAction::triggered, &app::Commands::mnu_file_exit_Click);
+    on_click(Command2, &QPushButton::clicked, &app::Commands::Command2_Click);
+    on_click(cmd_disp, &QPushButton::clicked, &app::Commands::cmd_disp_Click);
+    on_click(cmd_next, &QPushButton::clicked, &app::Commands::cmd_next_Click);
+    on_click(Command3, &QPushButton::clicked, &app::Commands::Command3_Click);
+}
+
+void Form1::describe_controls() {
+    // The label names the field. Its caption has no access key, so this adds
+    // no shortcut.
+    Label1->setBuddy(Text1);
+    Text1->setAccessibleDescription(QStringLiteral("表示するファイルのパス"));
+    Text2->setAccessibleName(QStringLiteral("一覧"));
+    Text2->setAccessibleDescription(
+        QStringLiteral("ファイルの内容を 1 ページ 256 バイトずつ 16 進数で示す一覧"));
+
+    // A button's name is its caption without the access key, which assistive
+    // technology reads out on its own.
+    const struct {
+        CommandButton* button;
+        const char16_t* name;
+        const char16_t* description;
+    } buttons[] = {
+        {Command2, u"参照", u"ファイルを選んで、その最初のページを表示します"},
+        {cmd_disp, u"表示", u"ファイル名のファイルを最初のページから表示します"},
+        {cmd_next, u"次", u"次の 256 バイトを一覧の最後に加えます"},
+        {Command3, u"終了", u"Plim を終了します"},
+    };
+    for (const auto& b : buttons) {
+        b.button->setAccessibleName(QString::fromUtf16(b.name));
+        b.button->setAccessibleDescription(QString::fromUtf16(b.description));
+    }
+}
+
+void Form1::display_file(const QString& path) {
+    commands.display_file(to_u16(path));
 }
 
 void Form1::Form_Resize() {
-    LayoutInput in{};
+    app::LayoutInput in{};
     in.scale_width = ScaleWidth();
     in.scale_height = ScaleHeight();
     in.form_width = Width();
@@ -113,7 +142,7 @@ void Form1::Form_Resize() {
     in.text2_top = Text2->Top();
     in.text2_height = Text2->Height();
     in.label1_width = Label1->Width();
-    const Layout out = layout_rules(in);
+    const app::Layout out = app::layout_rules(in);
     Label1->setLeft(out.label1_left);
     Text2->setWidth(out.text2_width);
     Text1->setLeft(out.text1_left);
@@ -121,141 +150,58 @@ void Form1::Form_Resize() {
     Text2->setHeight(out.text2_height);
 }
 
-std::optional<Form1::PageFailure> Form1::disp_page() {
-    const QByteArray path = path_bytes(Text1->Text());
-    if (has_nul(path)) {
-        return PageFailure{cannot_read, nul_in_name};
-    }
-    const auto page = listing::read_page(path.toStdString(), file_pos);
-    if (page.refused()) {
-        services_.Beep();
-        return std::nullopt;
-    }
-    if (page.failed()) {
-        return PageFailure{cannot_read, from_narrow(page.error.c_str())};
-    }
-    // The window's state changes only once the page is in the view.
-    QString text;
-    try {
-        text = QString::fromLatin1(page.text);
-        Text2->appendText(text);
-    } catch (const std::bad_alloc&) {
-        return PageFailure{QStringLiteral("ページを表示できませんでした。"),
-                           QStringLiteral("メモリが足りません。")};
-    }
-    Text3->setText(text);
-    file_pos = page.file_pos;
-    setCaption(path_text(page.caption));
+std::u16string Form1::field_text() const {
+    return to_u16(Text1->Text());
+}
+
+void Form1::set_field_text(std::u16string_view text) {
+    Text1->setText(to_qstring(text));
+}
+
+void Form1::set_listing(std::u16string_view text) {
+    Text2->setText(to_qstring(text));
+}
+
+void Form1::append_listing(std::u16string_view text) {
+    Text2->appendText(to_qstring(text));
+}
+
+bool Form1::listing_empty() const {
+    return Text2->TextLength() == 0;
+}
+
+bool Form1::write_listing(const app::TextPiece& piece) const {
+    return Text2->writeText([&piece](QStringView part) {
+        return piece(std::u16string_view(part.utf16(), static_cast<std::size_t>(part.size())));
+    });
+}
+
+void Form1::caret_to_end() {
     Text2->setSelStart(Text2->TextLength());
-    return std::nullopt;
 }
 
-std::optional<Form1::PageFailure> Form1::display() {
-    file_pos = 1;
-    if (Text1->Text().isEmpty()) {
-        services_.Beep();
-        return std::nullopt;
-    }
-    // The field's text as it stands: its bytes are the path's own.
-    const auto latin1 = [](std::string_view s) { return QLatin1String(s.data(), s.size()); };
-    Text2->setText(latin1(listing::file_name_label) + Text1->Text() + latin1(listing::crlf) +
-                   latin1(listing::crlf));
-    return disp_page();
+void Form1::set_page_buffer(std::u16string_view text) {
+    Text3->setText(to_qstring(text));
 }
 
-void Form1::report_failure(const PageFailure& failure) {
-    services_.MsgBox(
-        this, failure.what + QLatin1Char('\n') + Text1->Text() + QLatin1Char('\n') + failure.reason,
-        mb::ok_only | mb::exclamation, app_title);
+void Form1::set_caption(std::u16string_view caption) {
+    setCaption(to_qstring(caption));
 }
 
-void Form1::mnu_file_open_Click() {
-    // Whatever fails here, a cancelled dialog included, ends the command
-    // without a word, however the command was started.
-    try {
-        if (!CommonDialog1.ShowOpen()) {
-            return;
-        }
-        Text1->setText(CommonDialog1.FileName());
-        (void)display();
-    } catch (...) {
-    }
-}
-
-void Form1::Command2_Click() {
-    mnu_file_open_Click();
-}
-
-void Form1::cmd_disp_Click() {
-    if (const auto failure = display()) {
-        report_failure(*failure);
-    }
-}
-
-void Form1::cmd_next_Click() {
-    if (const auto failure = disp_page()) {
-        report_failure(*failure);
-    }
-}
-
-void Form1::mnu_file_save_Click() {
-    if (Text1->Text().isEmpty() || Text2->TextLength() == 0) {
-        services_.Beep();
-        return;
-    }
-    if (!CommonDialog1.ShowSave()) {
-        return;
-    }
-    const QString name = CommonDialog1.FileName();
-    const auto report = [&](const QString& reason) {
-        services_.MsgBox(
-            this, QStringLiteral("保存できませんでした。\n") + name + QLatin1Char('\n') + reason,
-            mb::ok_only | mb::exclamation, app_title);
-    };
-    const QByteArray path = path_bytes(name);
-    if (has_nul(path)) {
-        report(nul_in_name);
-        return;
-    }
-    // Any name that is taken gets the question: a dangling link or a loop of
-    // links too, whatever it points to.
-    struct stat entry {};
-    if (::lstat(path.constData(), &entry) == 0) {
-        services_.Beep();
-        if (services_.MsgBox(this, QStringLiteral("上書きしますか"), mb::yes_no | mb::question,
-                             QStringLiteral("上書きの確認")) == mb::no) {
-            return;
-        }
-    }
-    // The view's text and the CR LF that ends the file, converted as they
-    // are written. The dialogs are modal: the view still holds the text that
-    // it held when the command started.
-    const auto listing = [this](const auto& piece) {
-        return Text2->writeText(piece) && piece(u"\r\n");
-    };
-    if (const auto failure = save_file(
-            path, [&](const WriteBytes& write) { return write_narrow(listing, write); })) {
-        report(*failure);
-    }
-}
-
-void Form1::mnu_file_exit_Click() {
+void Form1::end_program() {
     close();
     QCoreApplication::quit();
 }
 
-void Form1::Command3_Click() {
-    mnu_file_exit_Click();
-}
-
-void Form1::guarded(void (Form1::*handler)()) {
-    try {
-        (this->*handler)();
-    } catch (const std::exception& error) {
-        services_.MsgBox(this, from_narrow(error.what()), mb::ok_only | mb::critical, app_title);
-    } catch (...) {
-        services_.MsgBox(this, QStringLiteral("予期しないエラーが発生しました。"),
-                         mb::ok_only | mb::critical, app_title);
+void Form1::set_busy(bool busy) {
+    if (busy) {
+        busy_timer_.start();
+        return;
+    }
+    busy_timer_.stop();
+    if (busy_cursor_) {
+        QApplication::restoreOverrideCursor();
+        busy_cursor_ = false;
     }
 }
 

@@ -1,12 +1,13 @@
 // Plim's one window: the file-name field, the buttons along the top, the
-// listing view, and the commands behind them.
+// listing view, bound to the commands.
 #pragma once
 
 #include <QString>
-#include <cstdint>
-#include <optional>
+#include <QTimer>
+#include <chrono>
 
-#include "window/common_dialog.h"
+#include "app/commands.h"
+#include "window/bindings.h"
 #include "window/controls.h"
 
 class QAction;
@@ -16,13 +17,24 @@ namespace plim {
 
 class Services;
 
-class Form1 : public Form {
-  public:
+// What tests change in the window: the listing view, the file work, and how
+// long a click waits for the file work before the window goes back to its
+// events.
+struct Form1Options {
     // Makes the listing view; tests give one that can run out of memory.
     using MakeListing = ListingBox* (*)(QWidget* parent);
+    MakeListing make_listing = nullptr;
+    app::Engine engine;
+    std::chrono::milliseconds grace = app::FileWork::default_grace;
+};
 
-    explicit Form1(Services& services, QWidget* parent = nullptr,
-                   MakeListing make_listing = nullptr);
+class Form1 : public Form, private app::Controls {
+  public:
+    using MakeListing = Form1Options::MakeListing;
+    using Options = Form1Options;
+
+    explicit Form1(Services& services, QWidget* parent = nullptr, Options options = {});
+    ~Form1() override;
 
     // The controls, in the order the window creates them. Each stays for
     // the window's life.
@@ -34,24 +46,27 @@ class Form1 : public Form {
     ListingBox* const Text2;  // the listing
     TextBox* const Text1;     // the path of the file to list
     Label* const Label1;
-    CommonDialog CommonDialog1;
 
     QMenu* const mnu_file;
     QAction* const mnu_file_open;
     QAction* const mnu_file_save;
     QAction* const mnu_file_exit;
 
-    // The 1-based position in the file of the next byte to list.
-    std::int64_t file_pos = 0;
+  private:
+    ServicesBinding services_;
+    PlatformBinding platform_;
 
-    // Click handlers. The Open command ends without a word whatever fails.
-    void mnu_file_open_Click();
-    void Command2_Click();
-    void cmd_disp_Click();
-    void cmd_next_Click();
-    void mnu_file_save_Click();
-    void mnu_file_exit_Click();
-    void Command3_Click();
+  public:
+    // The commands behind the buttons and the menu, with the window's one
+    // variable, file_pos, and its file dialog object, CommonDialog1.
+    app::Commands commands;
+
+    // Lists the file whose path the field's text `path` shows, as typing it
+    // into the file-name field and pressing 表示 would.
+    void display_file(const QString& path);
+
+    // After how long a command that waits for the disk shows the busy cursor.
+    static constexpr std::chrono::milliseconds busy_delay{500};
 
   protected:
     void Form_Resize() override;
@@ -61,24 +76,24 @@ class Form1 : public Form {
     void place_controls();
     // Connects each button and menu item to its command.
     void bind_commands();
+    // Names and describes the controls for assistive technology.
+    void describe_controls();
 
-    // Why a page could not be listed: what failed, and the reason.
-    struct PageFailure {
-        QString what;
-        QString reason;
-    };
-    // Appends the next page of the file named in Text1 to the listing, or
-    // beeps when there is nothing to list. When the page cannot be read or
-    // shown, nothing has changed and the failure is returned.
-    [[nodiscard]] std::optional<PageFailure> disp_page();
-    // Starts the listing afresh with its first page.
-    [[nodiscard]] std::optional<PageFailure> display();
-    void report_failure(const PageFailure& failure);
-    // Runs a handler from the event loop, where nothing may escape: what
-    // fails is shown in a message box.
-    void guarded(void (Form1::*handler)());
+    // What the commands read and set.
+    std::u16string field_text() const override;
+    void set_field_text(std::u16string_view text) override;
+    void set_listing(std::u16string_view text) override;
+    void append_listing(std::u16string_view text) override;
+    bool listing_empty() const override;
+    bool write_listing(const app::TextPiece& piece) const override;
+    void caret_to_end() override;
+    void set_page_buffer(std::u16string_view text) override;
+    void set_caption(std::u16string_view caption) override;
+    void end_program() override;
+    void set_busy(bool busy) override;
 
-    Services& services_;
+    QTimer busy_timer_;
+    bool busy_cursor_ = false;
 };
 
 }  // namespace plim

@@ -3,18 +3,19 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "save/save_file.h"
 #include "window/command_line.h"
-#include "window/drop.h"
 #include "window/form1.h"
-#include "window/save_file.h"
 #include "window/services.h"
 
 int main(int argc, char* argv[]) {
-    plim::ignore_write_signals();
+    save::ignore_write_signals();
     QApplication::setApplicationName(QStringLiteral("Plim"));
     QApplication::setApplicationVersion(QStringLiteral(PLIM_VERSION));
-    // Before QApplication opens the window system: no display needed.
+    // Before QApplication opens the window system: the help and the version
+    // need no display, and without one plim says so rather than abort.
     plim::answer_help_and_version(argc, argv);
+    plim::require_display(argc, argv);
 
     QApplication app(argc, argv);
     // QApplication has taken its own options (-platform, -style, ...) out of
@@ -39,7 +40,7 @@ int main(int argc, char* argv[]) {
         // Once the window is up, as if the user had typed the name and
         // pressed 表示.
         QMetaObject::invokeMethod(
-            &Form1, [&Form1, file = *command_line.file] { plim::display_file(Form1, file); },
+            &Form1, [&Form1, file = *command_line.file] { Form1.display_file(file); },
             Qt::QueuedConnection);
     }
     return QApplication::exec();

@@ -157,8 +157,14 @@ std::optional<QString> NarrowEncoder::finish(QByteArray& out) {
     }
 }
 
+namespace {
+std::string_view as_view(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+}  // namespace
+
 std::optional<QString> write_narrow(const TextPieces& text,
-                                    const std::function<bool(QByteArrayView)>& write,
+                                    const std::function<bool(std::string_view)>& write,
                                     const QByteArray& codeset) {
     constexpr qsizetype block_size = 128 * 1024;
     NarrowEncoder encoder(codeset);
@@ -176,7 +182,7 @@ std::optional<QString> write_narrow(const TextPieces& text,
             failure = encoder.append(piece.first(part), block);
             piece = piece.sliced(part);
             if (!failure && block.size() >= block_size) {
-                written = write(block);
+                written = write(as_view(block));
                 block.resize(0);
             }
         }
@@ -185,7 +191,7 @@ std::optional<QString> write_narrow(const TextPieces& text,
     if (text(take_piece)) {
         failure = encoder.finish(block);
         if (!failure && !block.isEmpty()) {
-            write(block);
+            write(as_view(block));
         }
     }
     return failure;

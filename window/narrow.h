@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace plim {
 
@@ -51,9 +52,9 @@ using TextPieces = std::function<bool(const std::function<bool(QStringView)>& pi
 // whole text nor the whole of its bytes is ever built. Stops as soon as
 // `write` returns false. Returns the reason when the text could not be
 // converted.
-[[nodiscard]] std::optional<QString> write_narrow(const TextPieces& text,
-                                                  const std::function<bool(QByteArrayView)>& write,
-                                                  const QByteArray& codeset = {});
+[[nodiscard]] std::optional<QString> write_narrow(
+    const TextPieces& text, const std::function<bool(std::string_view)>& write,
+    const QByteArray& codeset = {});
 
 // `text` read in the character set `codeset` (the locale's when empty), as
 // the system's own messages come: strerror() and the like.

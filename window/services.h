@@ -5,28 +5,14 @@
 #include <QString>
 #include <optional>
 
+#include "app/window.h"
+
 class QWidget;
 
 namespace plim {
 
-// Message box button codes and answers. A code is one of the buttons
-// combined with one of the icons: mb::yes_no | mb::question.
-namespace mb {
-inline constexpr int ok_only = 0;
-inline constexpr int yes_no = 4;
-inline constexpr int critical = 16;
-inline constexpr int question = 32;
-inline constexpr int exclamation = 48;
-
-// The bits of a code that choose the buttons, and those that choose the icon.
-inline constexpr int button_mask = 0x0F;
-inline constexpr int icon_mask = 0x70;
-
-// The answers.
-inline constexpr int ok = 1;
-inline constexpr int yes = 6;
-inline constexpr int no = 7;
-}  // namespace mb
+// The message box's button codes and answers are the commands' own.
+namespace mb = app::mb;
 
 struct FileDialogRequest {
     bool save = false;          // a save dialog rather than an open dialog

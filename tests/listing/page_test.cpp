@@ -28,6 +28,7 @@
 #include "listing/page.h"
 #include "tests/listing/reference.h"
 #include "tests/listing/temp_dir.h"
+#include "tests/unprivileged.h"
 
 namespace {
 
@@ -505,6 +506,8 @@ struct Failure {
     // The path to list, or an empty string when the case cannot be set up here.
     std::function<std::string(const TempDir&)> path;
     int error;  // the reason expected, or 0 for any
+    // Read as an unprivileged user: root may read any file.
+    bool unprivileged = false;
 };
 
 void PrintTo(const Failure& c, std::ostream* out) {
@@ -517,6 +520,17 @@ TEST_P(Failures, AreReportedWithTheReason) {
     const std::string path = GetParam().path(dir);
     if (path.empty()) {
         GTEST_SKIP() << "cannot be set up here";
+    }
+    std::optional<unprivileged::AsUser> user;
+    if (GetParam().unprivileged) {
+        const std::string not_given = unprivileged::give_folder(dir.path());
+        if (!not_given.empty()) {
+            GTEST_SKIP() << not_given;
+        }
+        user.emplace(dir.path());
+        if (!user->acting()) {
+            GTEST_SKIP() << user->skip_reason();
+        }
     }
     for (const std::int64_t file_pos : {1, 257}) {
         expect_failed(read_page(path, file_pos), GetParam().error);
@@ -548,15 +562,12 @@ INSTANTIATE_TEST_SUITE_P(
                 ENOENT},
         Failure{"UnreadableFile",
                 [](const TempDir& d) {
-                    if (::geteuid() == 0) {
-                        return std::string();  // root reads it anyway
-                    }
                     // Long enough that both positions tried lie inside it.
                     const std::string file = d.write("unreadable", pattern(600, 0));
                     EXPECT_EQ(::chmod(file.c_str(), 0), 0);
                     return file;
                 },
-                EACCES},
+                EACCES, true},
         // A write-only kernel attribute has a length but cannot be opened for
         // reading, not even by root.
         Failure{"WriteOnlyAttribute",

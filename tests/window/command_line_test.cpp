@@ -1,6 +1,7 @@
-// The command line: --help and --version without a display, misuse, Qt's own
-// options, and a file named byte for byte, one whose name is not UTF-8
-// included, listed as if typed in and displayed.
+// The command line: --help, --help-all and --version without a display;
+// otherwise, without one, a word and status 1; misuse, Qt's own options, and
+// a file named byte for byte, one whose name is not UTF-8 included, listed
+// as if typed in and displayed.
 #include <QApplication>
 #include <QProcess>
 #include <QStyle>
@@ -9,8 +10,8 @@
 
 #include "tests/window/scripted_services.h"
 #include "tests/window/test_files.h"
+#include "tests/window/window_fixture.h"
 #include "window/command_line.h"
-#include "window/drop.h"
 #include "window/form1.h"
 #include "window/path_text.h"
 
@@ -38,11 +39,16 @@ plim::CommandLine read(QByteArrayList args) {
 class CommandLineTest : public QObject {
     Q_OBJECT
 
-    // Runs the real plim with no display at all.
-    static void run_plim(QProcess& plim, const QStringList& args) {
+    // Runs the real plim with no display at all, on the platform that
+    // QT_QPA_PLATFORM names if `platform` is given.
+    static void run_plim(QProcess& plim, const QStringList& args, const QString& platform = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        for (const char* name :
+             {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"}) {
             env.remove(QString::fromLatin1(name));
+        }
+        if (!platform.isEmpty()) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         }
         plim.setProcessEnvironment(env);
         plim.start(QStringLiteral(PLIM_PATH), args);
@@ -94,16 +100,16 @@ class CommandLineTest : public QObject {
         const plim::CommandLine line = read({path});
         QVERIFY(line.file);
         ScriptedServices services;
-        Form1 form(services);
+        Form1 form(services, nullptr, waiting_options());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        plim::display_file(form, *line.file);
+        form.display_file(*line.file);
         const QString shown = plim::path_text(path);
         QCOMPARE(form.Text1->Text(), shown);
         QVERIFY(form.Text2->Text().startsWith(QStringLiteral("File name=") + shown +
                                               QStringLiteral("\r\n\r\n       | 00 01")));
         QVERIFY(form.Text2->Text().contains(QStringLiteral("| Hello, world!    |")));
-        QCOMPARE(form.file_pos, 14);
+        QCOMPARE(form.commands.file_pos, 14);
         QCOMPARE(form.Caption(), shown + QStringLiteral("  13 / 13 Bytes - PLIM"));
         QVERIFY(services.messages.isEmpty());
         QCOMPARE(services.beeps, 0);
@@ -111,10 +117,10 @@ class CommandLineTest : public QObject {
 
     void aMissingFileGivesTheDisplayFailureAndTheWindowStays() {
         ScriptedServices services;
-        Form1 form(services);
+        Form1 form(services, nullptr, waiting_options());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        plim::display_file(form, plim::path_text(started_file));
+        form.display_file(plim::path_text(started_file));
         QCOMPARE(services.messages.size(), 1);
         QVERIFY(services.messages[0].prompt.contains(plim::path_text(started_file)));
         QCOMPARE(form.Text1->Text(), plim::path_text(started_file));
@@ -124,38 +130,121 @@ class CommandLineTest : public QObject {
     void helpAndVersionNeedNoDisplay_data() {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("output");  // how standard output starts
-        QTest::newRow("--help") << QStringLiteral("--help")
-                                << QStringLiteral("Usage: %1 [options] [file]\n").arg(PLIM_PATH);
-        QTest::newRow("-h") << QStringLiteral("-h")
-                            << QStringLiteral("Usage: %1 [options] [file]\n").arg(PLIM_PATH);
-        QTest::newRow("--version")
-            << QStringLiteral("--version") << QStringLiteral("Plim " PLIM_VERSION "\n");
-        QTest::newRow("-v") << QStringLiteral("-v") << QStringLiteral("Plim " PLIM_VERSION "\n");
+        QTest::addColumn<QString>("part");    // and a part of it
+        const QString usage = QStringLiteral("Usage: %1 [options] [file]\n").arg(PLIM_PATH);
+        const QString version = QStringLiteral("Plim " PLIM_VERSION "\n");
+        QTest::newRow("--help") << QStringLiteral("--help") << usage
+                                << QStringLiteral("\n  --help-all ");
+        QTest::newRow("-h") << QStringLiteral("-h") << usage << QStringLiteral("\n  --help-all ");
+        // With Qt's own options.
+        QTest::newRow("--help-all") << QStringLiteral("--help-all") << usage
+                                    << QStringLiteral("\n  --platform <platformName[:options]> ");
+        QTest::newRow("--version") << QStringLiteral("--version") << version << version;
+        QTest::newRow("-v") << QStringLiteral("-v") << version << version;
     }
     void helpAndVersionNeedNoDisplay() {
         QFETCH(QString, option);
         QFETCH(QString, output);
+        QFETCH(QString, part);
         QProcess plim;
         run_plim(plim, {option});
         QCOMPARE(plim.exitStatus(), QProcess::NormalExit);
         QCOMPARE(plim.exitCode(), 0);
-        QVERIFY2(QString::fromLocal8Bit(plim.readAllStandardOutput()).startsWith(output),
-                 plim.readAllStandardError().constData());
+        const QString out = QString::fromLocal8Bit(plim.readAllStandardOutput());
+        QVERIFY2(out.startsWith(output), plim.readAllStandardError().constData());
+        QVERIFY2(out.contains(part), qPrintable(out));
+    }
+
+    void lacksDisplay_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("environment");  // NAME=value
+        QTest::addColumn<bool>("lacks");
+
+        QTest::newRow("nothing") << QStringList{} << QStringList{} << true;
+        QTest::newRow("a file") << QStringList{"a.bin"} << QStringList{} << true;
+        QTest::newRow("DISPLAY") << QStringList{} << QStringList{"DISPLAY=:0"} << false;
+        QTest::newRow("an empty DISPLAY") << QStringList{} << QStringList{"DISPLAY="} << true;
+        QTest::newRow("WAYLAND_DISPLAY")
+            << QStringList{} << QStringList{"WAYLAND_DISPLAY=wayland-0"} << false;
+        QTest::newRow("WAYLAND_SOCKET")
+            << QStringList{} << QStringList{"WAYLAND_SOCKET=3"} << false;
+        QTest::newRow("-display") << QStringList{"-display", ":1", "a.bin"} << QStringList{}
+                                  << false;
+        QTest::newRow("-platform offscreen")
+            << QStringList{"-platform", "offscreen", "a.bin"} << QStringList{} << false;
+        QTest::newRow("--platform offscreen")
+            << QStringList{"--platform", "offscreen"} << QStringList{} << false;
+        QTest::newRow("-platform with options")
+            << QStringList{"-platform", "vnc:size=800x600"} << QStringList{} << false;
+        QTest::newRow("-platform xcb") << QStringList{"-platform", "xcb"} << QStringList{} << true;
+        QTest::newRow("-platform wayland-egl")
+            << QStringList{"-platform", "wayland-egl"} << QStringList{} << true;
+        QTest::newRow("QT_QPA_PLATFORM=offscreen")
+            << QStringList{} << QStringList{"QT_QPA_PLATFORM=offscreen"} << false;
+        QTest::newRow("QT_QPA_PLATFORM=wayland;xcb")
+            << QStringList{} << QStringList{"QT_QPA_PLATFORM=wayland;xcb"} << true;
+        QTest::newRow("QT_QPA_PLATFORM=wayland;offscreen")
+            << QStringList{} << QStringList{"QT_QPA_PLATFORM=wayland;offscreen"} << false;
+        QTest::newRow("-platform before QT_QPA_PLATFORM")
+            << QStringList{"-platform", "xcb"} << QStringList{"QT_QPA_PLATFORM=offscreen"} << true;
+        QTest::newRow("-platform offscreen before QT_QPA_PLATFORM=xcb")
+            << QStringList{"-platform", "offscreen"} << QStringList{"QT_QPA_PLATFORM=xcb"} << false;
+        QTest::newRow("-platform without its name")
+            << QStringList{"-platform"} << QStringList{} << true;
+    }
+    void lacksDisplay() {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, environment);
+        QFETCH(bool, lacks);
+        args.prepend(QStringLiteral("plim"));
+        QProcessEnvironment env;
+        for (const QString& variable : environment) {
+            env.insert(variable.section(QLatin1Char('='), 0, 0),
+                       variable.section(QLatin1Char('='), 1));
+        }
+        QCOMPARE(plim::lacks_display(args, env), lacks);
+    }
+
+    // Without a display plim says why and ends, rather than Qt aborting it.
+    void noDisplayIsSaidAndGivesStatus1_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no file") << QStringList{};
+        QTest::newRow("a file") << QStringList{QStringLiteral(PLIM_PATH)};
+    }
+    void noDisplayIsSaidAndGivesStatus1() {
+        QFETCH(QStringList, args);
+        QProcess plim;
+        run_plim(plim, args);
+        QCOMPARE(plim.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(plim.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(plim.readAllStandardError());
+        for (const char* part : {"plim: needs a graphical display", "DISPLAY (X11)",
+                                 "WAYLAND_DISPLAY\n(Wayland)", "xvfb-run plim"}) {
+            QVERIFY2(err.contains(QString::fromLatin1(part)), qPrintable(err));
+        }
+        QCOMPARE(plim.readAllStandardOutput(), QByteArray());
     }
 
     void misuseGivesTheUsageAndStatus2_data() {
         QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("platform");  // QT_QPA_PLATFORM
         QTest::addColumn<QString>("message");
-        QTest::newRow("two files") << QStringList{"-platform", "offscreen", "a", "b"}
+        // Qt's own platform options pass the display check, from either place.
+        QTest::newRow("two files") << QStringList{"-platform", "offscreen", "a", "b"} << QString()
                                    << QStringLiteral("plim: only one file can be listed at a time");
-        QTest::newRow("unknown option") << QStringList{"-platform", "offscreen", "--bogus"}
-                                        << QStringLiteral("plim: Unknown option 'bogus'.");
+        QTest::newRow("unknown option")
+            << QStringList{"-platform", "offscreen", "--bogus"} << QString()
+            << QStringLiteral("plim: Unknown option 'bogus'.");
+        QTest::newRow("unknown option, QT_QPA_PLATFORM")
+            << QStringList{"--bogus"} << QStringLiteral("offscreen")
+            << QStringLiteral("plim: Unknown option 'bogus'.");
     }
     void misuseGivesTheUsageAndStatus2() {
         QFETCH(QStringList, args);
+        QFETCH(QString, platform);
         QFETCH(QString, message);
         QProcess plim;
-        run_plim(plim, args);
+        run_plim(plim, args, platform);
         QCOMPARE(plim.exitStatus(), QProcess::NormalExit);
         QCOMPARE(plim.exitCode(), 2);
         const QString err = QString::fromLocal8Bit(plim.readAllStandardError());

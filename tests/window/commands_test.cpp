@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <new>
 
 #include "listing/format.h"
 #include "listing/page.h"
+#include "tests/app/gate.h"
 #include "tests/window/scripted_services.h"
 #include "tests/window/test_files.h"
 #include "tests/window/window_fixture.h"
@@ -175,7 +177,7 @@ class CommandsTest : public WindowFixture {
         steps(*this);
         QTEST(form->Text1->Text(), "text1");
         QTEST(form->Text2->Text(), "text2");
-        QTEST(static_cast<qint64>(form->file_pos), "filePos");
+        QTEST(static_cast<qint64>(form->commands.file_pos), "filePos");
         QTEST(form->Caption(), "caption");
         QTEST(services->beeps, "beeps");
         QVERIFY(services->messages.isEmpty());
@@ -204,7 +206,7 @@ class CommandsTest : public WindowFixture {
         QCOMPARE(lines[2], QString::fromLocal8Bit(std::strerror(ENOENT)));
         QCOMPARE(shown.buttons, plim::mb::exclamation);
         QCOMPARE(form->Text2->Text(), file_name_line(missing));
-        QCOMPARE(form->file_pos, 1);
+        QCOMPARE(form->commands.file_pos, 1);
         QCOMPARE(form->Caption(), QStringLiteral("Plim"));
         QCOMPARE(services->beeps, 0);
     }
@@ -220,16 +222,18 @@ class CommandsTest : public WindowFixture {
         QVERIFY(services->messages[0].prompt.startsWith(
             QStringLiteral("ファイルを読み込めませんでした。\n") + gone + QLatin1Char('\n')));
         QCOMPARE(form->Text2->Text(), before);
-        QCOMPARE(form->file_pos, 257);
+        QCOMPARE(form->commands.file_pos, 257);
         QCOMPARE(form->Caption(), summary(gone, 256, 600));
     }
 
     // A page that finds no memory in the view leaves no gap: the window
     // stays as it was, says so, and the next press lists that page.
     void aPageThatFindsNoMemoryChangesNothingAndSaysSo() {
-        form = std::make_unique<plim::Form1>(*services, nullptr, [](QWidget* parent) {
+        plim::Form1::Options options = waiting_options();
+        options.make_listing = [](QWidget* parent) {
             return static_cast<plim::ListingBox*>(new FullListingBox(parent));
-        });
+        };
+        form = std::make_unique<plim::Form1>(*services, nullptr, std::move(options));
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         auto* box = static_cast<FullListingBox*>(form->Text2);
@@ -243,14 +247,14 @@ class CommandsTest : public WindowFixture {
                                                    big + QStringLiteral("\nメモリが足りません。"));
         QCOMPARE(services->messages[0].buttons, plim::mb::exclamation);
         QCOMPARE(box->Text(), before);
-        QCOMPARE(form->file_pos, 257);
+        QCOMPARE(form->commands.file_pos, 257);
         QCOMPARE(form->Caption(), summary(big, 256, 600));
         QCOMPARE(form->Text3->Text(), page(big, 1));
         QCOMPARE(box->SelStart(), 3);
         box->full = false;
         click(form->cmd_next);
         QCOMPARE(box->Text(), before + page(big, 257));
-        QCOMPARE(form->file_pos, 513);
+        QCOMPARE(form->commands.file_pos, 513);
     }
 
     void displayOfAFolderSaysSo() {
@@ -268,7 +272,7 @@ class CommandsTest : public WindowFixture {
         form->Text1->setText(shown);
         click(form->cmd_disp);
         QVERIFY(services->messages.isEmpty());
-        QCOMPARE(form->file_pos, 21);
+        QCOMPARE(form->commands.file_pos, 21);
         QCOMPARE(form->Text2->Text(),
                  QStringLiteral("File name=") + shown + QStringLiteral("\r\n\r\n") +
                      QString::fromLatin1(listing::read_page(name.toStdString(), 1).text));
@@ -287,7 +291,7 @@ class CommandsTest : public WindowFixture {
             services->messages[0].prompt.endsWith(QStringLiteral("NUL 文字が含まれています。")));
         QCOMPARE(form->Text2->Text(),
                  QStringLiteral("File name=") + with_nul + QStringLiteral("\r\n\r\n"));
-        QCOMPARE(form->file_pos, 1);
+        QCOMPARE(form->commands.file_pos, 1);
         QCOMPARE(form->Caption(), QStringLiteral("Plim"));
         QCOMPARE(services->beeps, 0);
     }
@@ -317,11 +321,11 @@ class CommandsTest : public WindowFixture {
                               QKeySequence(key).toString().toLower(), repeat);
         };
         alt(Qt::Key_D);
-        QCOMPARE(form->file_pos, 257);
+        QCOMPARE(form->commands.file_pos, 257);
         alt(Qt::Key_N);
-        QCOMPARE(form->file_pos, 513);
+        QCOMPARE(form->commands.file_pos, 513);
         alt(Qt::Key_N, true);
-        QCOMPARE(form->file_pos, 601);
+        QCOMPARE(form->commands.file_pos, 601);
         QCOMPARE(form->Text2->Text(),
                  file_name_line(big) + page(big, 1) + page(big, 257) + page(big, 513));
         alt(Qt::Key_N, true);  // nothing left: a beep
@@ -329,13 +333,13 @@ class CommandsTest : public WindowFixture {
         services->dialog_answers << hello;
         alt(Qt::Key_B);
         QCOMPARE(form->Text1->Text(), hello);
-        QCOMPARE(form->file_pos, 21);
+        QCOMPARE(form->commands.file_pos, 21);
         // Enter and Esc start nothing.
         form->Text1->setFocus();
         QTest::keyClick(form->Text1, Qt::Key_Return);
         QTest::keyClick(form->Text1, Qt::Key_Escape);
         QTest::qWait(300);
-        QCOMPARE(form->file_pos, 21);
+        QCOMPARE(form->commands.file_pos, 21);
         QCOMPARE(services->beeps, 1);
         alt(Qt::Key_X);
         QVERIFY(!form->isVisible());
@@ -346,10 +350,10 @@ class CommandsTest : public WindowFixture {
         type_path(big);
         QTest::mousePress(form->cmd_disp, Qt::LeftButton);
         QVERIFY(form->cmd_disp->isDown());
-        QCOMPARE(form->file_pos, 0);
+        QCOMPARE(form->commands.file_pos, 0);
         QTest::mouseRelease(form->cmd_disp, Qt::LeftButton);
         QVERIFY(!form->cmd_disp->isDown());
-        QCOMPARE(form->file_pos, 257);
+        QCOMPARE(form->commands.file_pos, 257);
     }
 
     void menuByKeys_data() {
@@ -375,6 +379,67 @@ class CommandsTest : public WindowFixture {
             QCOMPARE(services->dialogs[0].save, key == Qt::Key_S);
         }
         QCOMPARE(services->beeps, 0);
+    }
+
+    // A disk that does not answer: the click returns, the window goes on
+    // with its events, shows that it is busy, and the clicks meanwhile run
+    // once the page is in.
+    void aReadThatWaitsHoldsNeitherTheWindowNorTheClicks() {
+        Gate gate;
+        plim::Form1::Options options;
+        options.engine.read_page = [&gate](const std::string& path, std::int64_t pos) {
+            gate.pass();
+            return listing::read_page(path, pos);
+        };
+        form = std::make_unique<plim::Form1>(*services, nullptr, std::move(options));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        display(big);
+        QVERIFY(gate.reached(1));
+        QCOMPARE(form->Text2->Text(), file_name_line(big));
+        click(form->cmd_next);
+        click(form->cmd_next);
+        // The window paints and takes events while the read waits.
+        bool painted = false;
+        QTimer::singleShot(0, [&] {
+            form->Text2->viewport()->repaint();
+            painted = true;
+        });
+        QTRY_VERIFY(painted);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::overrideCursor() != nullptr, 2000);
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        QCOMPARE(form->commands.file_pos, 1);
+
+        gate.open();
+        QTRY_COMPARE(form->commands.file_pos, 601);
+        QCOMPARE(form->Text2->Text(),
+                 file_name_line(big) + page(big, 1) + page(big, 257) + page(big, 513));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(services->messages.isEmpty());
+    }
+
+    // Closing the window does not wait for a read that is held up; the read's
+    // end, when it comes, finds no window and changes nothing.
+    void theWindowClosesAtOnceWhileAReadWaits() {
+        Gate gate;
+        plim::Form1::Options options;
+        options.engine.read_page = [&gate](const std::string& path, std::int64_t pos) {
+            gate.pass();
+            return listing::read_page(path, pos);
+        };
+        form = std::make_unique<plim::Form1>(*services, nullptr, std::move(options));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        display(big);
+        QVERIFY(gate.reached(1));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::overrideCursor() != nullptr, 2000);
+        click(form->Command3);
+        QVERIFY(!form->isVisible());
+        form.reset();
+        gate.open();
+        QTest::qWait(100);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 
     void exitEndsAtOnce_data() {

@@ -91,7 +91,7 @@ class DropTest : public WindowFixture {
 
     void verify_nothing_listed() const {
         QCOMPARE(form->Caption(), QStringLiteral("Plim"));
-        QCOMPARE(form->file_pos, 0);
+        QCOMPARE(form->commands.file_pos, 0);
         QVERIFY(services->messages.isEmpty());
     }
 

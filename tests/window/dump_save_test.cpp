@@ -79,7 +79,7 @@ class DumpSaveTest : public WindowFixture {
 
         form->Text1->setText(plim::path_text(path));
         QTest::mouseClick(form->cmd_disp, Qt::LeftButton);
-        while (form->file_pos <= content.size()) {
+        while (form->commands.file_pos <= content.size()) {
             QTest::mouseClick(form->cmd_next, Qt::LeftButton);
         }
         const QString saved = dir.filePath(QStringLiteral("saved.PLM"));

@@ -8,8 +8,9 @@
 #include <QTimer>
 #include <functional>
 
+#include "app/common_dialog.h"
 #include "tests/window/when_shown.h"
-#include "window/common_dialog.h"
+#include "window/bindings.h"
 #include "window/services.h"
 
 namespace {
@@ -32,6 +33,7 @@ class FileDialogTest : public QObject {
     QTemporaryDir dir;
     plim::Services services;
     QWidget owner;
+    plim::ServicesBinding binding{services, &owner};
 
   private slots:
     void initTestCase() {
@@ -40,7 +42,7 @@ class FileDialogTest : public QObject {
     }
 
     void openAddsTheExtensionAndLetsAMissingFileThrough() {
-        plim::CommonDialog dialog(services, &owner);
+        app::CommonDialog dialog(binding);
         QString title;
         bool open_mode = false;
         when_shown<QFileDialog>([&](QFileDialog* shown) {
@@ -51,8 +53,8 @@ class FileDialogTest : public QObject {
         QVERIFY(dialog.ShowOpen());
         QCOMPARE(title, QStringLiteral("ファイルを選択"));
         QVERIFY(open_mode);
-        QCOMPARE(dialog.FileName(), dir.filePath(QStringLiteral("notes.PLM")));
-        QVERIFY(!QFile::exists(dialog.FileName()));
+        QCOMPARE(plim::to_qstring(dialog.FileName()), dir.filePath(QStringLiteral("notes.PLM")));
+        QVERIFY(!QFile::exists(plim::to_qstring(dialog.FileName())));
     }
 
     // A name without an extension that names a file opens that file.
@@ -71,15 +73,15 @@ class FileDialogTest : public QObject {
         QFile makefile(dir.filePath(QStringLiteral("Makefile")));
         QVERIFY(makefile.open(QIODevice::WriteOnly));
         makefile.close();
-        plim::CommonDialog dialog(services, &owner);
+        app::CommonDialog dialog(binding);
         when_shown<QFileDialog>(
             [&](QFileDialog* shown) { type_name_and_confirm(shown, dir.filePath(typed)); });
         QVERIFY(dialog.ShowOpen());
-        QCOMPARE(dialog.FileName(), dir.filePath(chosen));
+        QCOMPARE(plim::to_qstring(dialog.FileName()), dir.filePath(chosen));
     }
 
     void cancelKeepsTheLastName() {
-        plim::CommonDialog dialog(services, &owner);
+        app::CommonDialog dialog(binding);
         when_shown<QFileDialog>([&](QFileDialog* shown) {
             type_name_and_confirm(shown, dir.filePath(QStringLiteral("first.bin")));
         });
@@ -91,7 +93,7 @@ class FileDialogTest : public QObject {
         });
         QVERIFY(!dialog.ShowSave());
         QCOMPARE(offered, QStringList{dir.filePath(QStringLiteral("first.bin"))});
-        QCOMPARE(dialog.FileName(), dir.filePath(QStringLiteral("first.bin")));
+        QCOMPARE(plim::to_qstring(dialog.FileName()), dir.filePath(QStringLiteral("first.bin")));
     }
 
     void saveAsksNothingAboutAnExistingFile() {
@@ -99,7 +101,7 @@ class FileDialogTest : public QObject {
         QFile file(existing);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        plim::CommonDialog dialog(services, &owner);
+        app::CommonDialog dialog(binding);
         bool save_mode = false;
         when_shown<QFileDialog>([&](QFileDialog* shown) {
             save_mode = shown->acceptMode() == QFileDialog::AcceptSave;
@@ -109,7 +111,7 @@ class FileDialogTest : public QObject {
         });
         QVERIFY(dialog.ShowSave());
         QVERIFY(save_mode);
-        QCOMPARE(dialog.FileName(), existing);
+        QCOMPARE(plim::to_qstring(dialog.FileName()), existing);
     }
 };
 

@@ -1,14 +1,8 @@
-// Saving the listing: refusals, the question before replacing a file, what
-// is written, and failures that must neither pass unnoticed nor lose data.
-#include <fcntl.h>
-#include <grp.h>
-#include <poll.h>
-#include <pwd.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
+// The Save command through the window: refusals, the question before
+// replacing a file, the bytes saved, and the failure message. What the save
+// routine does with links, pipes, devices and small disks is tested in
+// tests/save/, the character-set encoder in narrow_test.cpp.
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -20,122 +14,24 @@
 #include <clocale>
 #include <cstring>
 #include <optional>
-#include <thread>
-#include <vector>
+#include <string>
 
+#include "app/save_reason.h"
+#include "save/save_file.h"
+#include "tests/unprivileged.h"
 #include "tests/window/scripted_services.h"
 #include "tests/window/test_files.h"
 #include "tests/window/window_fixture.h"
+#include "window/bindings.h"
 #include "window/form1.h"
 #include "window/narrow.h"
 #include "window/path_text.h"
-#include "window/save_file.h"
 
 namespace {
 
 QString reason(int error) {
     return plim::from_narrow(std::strerror(error));
 }
-
-// A small file system of its own at `where` (a tmpfs or ramfs, of `kib` KiB
-// where it takes a size, in a mount namespace that this test's thread alone
-// sees). Only root can make one.
-class SmallDisk {
-  public:
-    SmallDisk(const QString& where, const QByteArray& type, int kib)
-        : where_(QFile::encodeName(where)) {
-        static const bool own_namespace =
-            ::unshare(CLONE_NEWNS) == 0 &&
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-        const QByteArray options = "size=" + QByteArray::number(kib) + "k,mode=0755";
-        mounted_ = own_namespace && QDir().mkpath(where) &&
-                   ::mount("plim-test", where_.constData(), type.constData(), MS_NOSUID | MS_NODEV,
-                           options.constData()) == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_) {
-            ::umount2(where_.constData(), MNT_DETACH);
-        }
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    bool mounted() const { return mounted_; }
-    qint64 free_bytes() const {
-        struct statvfs fs {};
-        return ::statvfs(where_.constData(), &fs) == 0
-                   ? static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize)
-                   : -1;
-    }
-
-  private:
-    QByteArray where_;
-    bool mounted_ = false;
-};
-
-struct Nobody {
-    uid_t uid = 65534;
-    gid_t gid = 65534;
-    Nobody() {
-        if (const passwd* user = ::getpwnam("nobody")) {
-            uid = user->pw_uid;
-            gid = user->pw_gid;
-        }
-    }
-};
-
-// Root acts as the user nobody, without supplementary groups, until this
-// ends; the saved user id stays root's so that root can come back.
-class AsNobody {
-  public:
-    AsNobody() : groups_(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0))) {
-        groups_.resize(static_cast<std::size_t>(
-            std::max(::getgroups(static_cast<int>(groups_.size()), groups_.data()), 0)));
-        const Nobody nobody;
-        acting_ = ::setgroups(0, nullptr) == 0 && ::setresgid(nobody.gid, nobody.gid, 0) == 0 &&
-                  ::setresuid(nobody.uid, nobody.uid, 0) == 0;
-    }
-    ~AsNobody() {
-        if (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0 ||
-            ::setgroups(groups_.size(), groups_.data()) != 0) {
-            qFatal("cannot act as root again");
-        }
-    }
-    AsNobody(const AsNobody&) = delete;
-    AsNobody& operator=(const AsNobody&) = delete;
-
-    bool acting() const { return acting_; }
-
-  private:
-    std::vector<gid_t> groups_;
-    bool acting_ = false;
-};
-
-// Files may grow to no more than `bytes` while this lasts (RLIMIT_FSIZE).
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(qint64 bytes) {
-        if (::getrlimit(RLIMIT_FSIZE, &before_) != 0) {
-            return;
-        }
-        struct rlimit limit = before_;
-        limit.rlim_cur = static_cast<rlim_t>(bytes);
-        set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() {
-        if (set_) {
-            ::setrlimit(RLIMIT_FSIZE, &before_);
-        }
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-    bool set() const { return set_; }
-
-  private:
-    struct rlimit before_ {};
-    bool set_ = false;
-};
 
 // A folder that its owner may not write to while this lasts.
 class ReadOnlyFolder {
@@ -157,26 +53,6 @@ QStringList names_in(const QString& folder) {
                                   QDir::NoDotAndDotDot);
 }
 
-ino_t inode_of(const QString& path) {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
-}
-
-// The bytes `text` gives in `codeset`, or the reason it could not be
-// converted, with the text handed over in pieces of `piece` code units.
-std::pair<QByteArray, std::optional<QString>> narrow(const QString& text, const QByteArray& codeset,
-                                                     qsizetype piece) {
-    plim::NarrowEncoder encoder(codeset);
-    QByteArray out;
-    for (qsizetype i = 0; i < text.size(); i += piece) {
-        if (auto failure = encoder.append(QStringView(text).mid(i, piece), out)) {
-            return {out, failure};
-        }
-    }
-    auto failure = encoder.finish(out);
-    return {out, failure};
-}
-
 }  // namespace
 
 class SaveTest : public WindowFixture {
@@ -193,7 +69,7 @@ class SaveTest : public WindowFixture {
     };
     State state() const {
         return {form->Text1->Text(), form->Text2->Text(), form->Text3->Text(), form->Caption(),
-                form->file_pos};
+                form->commands.file_pos};
     }
 
     void list(const QString& path) {
@@ -202,15 +78,6 @@ class SaveTest : public WindowFixture {
     }
     void save() { form->mnu_file_save->trigger(); }
     QByteArray expected_content() const { return form->Text2->Text().toUtf8() + "\r\n"; }
-    // A listing of about 240 KB in the view, far more than a pipe holds.
-    void long_listing() {
-        form->Text1->setText(listed);
-        QString text = QStringLiteral("File name=") + listed + QStringLiteral("\r\n\r\n");
-        for (int i = 0; i < 3000; ++i) {
-            text += QString(78, QLatin1Char('a' + i % 26)) + QStringLiteral("\r\n");
-        }
-        form->Text2->setText(text);
-    }
     // The lines of the failure message; empty when there was none.
     QStringList failure_lines() const {
         if (services->messages.isEmpty() || !services->messages.last().prompt.startsWith(
@@ -220,9 +87,21 @@ class SaveTest : public WindowFixture {
         return services->messages.last().prompt.split(QLatin1Char('\n'));
     }
 
+    // Acts as an unprivileged user from here (see unprivileged::AsUser), the
+    // test's folder given to that user. Returns why it cannot, for the test
+    // to skip with.
+    std::string act_as_user(std::optional<unprivileged::AsUser>& user) {
+        const std::string path = QFile::encodeName(dir->path()).toStdString();
+        if (std::string not_given = unprivileged::give_folder(path); !not_given.empty()) {
+            return not_given;
+        }
+        user.emplace(path);
+        return user->skip_reason();
+    }
+
   private slots:
     void initTestCase() {
-        plim::ignore_write_signals();
+        save::ignore_write_signals();
         // What Save writes is compared with the listing in UTF-8: the
         // locale's character set is UTF-8 here, whatever the environment's is.
         locale_before = std::setlocale(LC_CTYPE, nullptr);
@@ -378,11 +257,25 @@ class SaveTest : public WindowFixture {
     void aFailedSaveSaysSo_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing folder") << QStringLiteral("no/such/folder/x.PLM") << reason(ENOENT);
+        // Where the new file written beside the target cannot be made.
+        const auto no_new_file = [](int error) {
+            return QStringLiteral(
+                       "保存先のフォルダーに書き込み用の新しいファイルを作れませんでした（%1）")
+                .arg(reason(error));
+        };
+        QTest::newRow("missing folder")
+            << QStringLiteral("no/such/folder/x.PLM") << no_new_file(ENOENT);
+        // A file that exists in a folder that takes no new file of any kind.
+        QTest::newRow("file of /proc") << QStringLiteral("/proc/self/comm") << no_new_file(ENOENT);
         QTest::newRow("full device") << QStringLiteral("/dev/full") << reason(ENOSPC);
         QTest::newRow("a folder") << QStringLiteral("folder.PLM") << reason(EISDIR);
         QTest::newRow("read-only file") << QStringLiteral("read-only.PLM") << reason(EACCES);
-        QTest::newRow("read-only folder") << QStringLiteral("read-only/x.PLM") << reason(EACCES);
+        QTest::newRow("read-only folder")
+            << QStringLiteral("read-only/x.PLM") << no_new_file(EACCES);
+        QTest::newRow("pipe nobody reads")
+            << QStringLiteral("pipe.PLM")
+            << QStringLiteral("このパイプを読んでいるプログラムがありません（%1）")
+                   .arg(reason(ENXIO));
     }
     void aFailedSaveSaysSo() {
         QFETCH(QString, target);
@@ -393,10 +286,10 @@ class SaveTest : public WindowFixture {
         if (target == QLatin1String("/dev/full") && !QFile::exists(target)) {
             QSKIP("no /dev/full here");
         }
-        if (target.contains(QLatin1String("read-only")) && ::geteuid() == 0) {
-            QSKIP("root may write anywhere");
-        }
         QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("folder.PLM"))));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir->filePath(QStringLiteral("pipe.PLM"))).constData(),
+                          0600),
+                 0);
         QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("read-only"))));
         const ReadOnlyFolder read_only(dir->filePath(QStringLiteral("read-only")));
         write_file(dir->filePath(QStringLiteral("read-only.PLM")), "old");
@@ -406,7 +299,16 @@ class SaveTest : public WindowFixture {
         const State before = state();
         services->dialog_answers << target;
         services->message_answers.push_back(plim::mb::yes);
-        save();
+        {
+            // Root may write anywhere: the read-only cases are saved as a user.
+            std::optional<unprivileged::AsUser> user;
+            if (target.contains(QLatin1String("read-only"))) {
+                if (const std::string why = act_as_user(user); !why.empty()) {
+                    QSKIP(why.c_str());
+                }
+            }
+            save();
+        }
         const bool existed = !target.contains(QLatin1String("/x.PLM"));
         QCOMPARE(services->messages.size(), existed ? 2 : 1);
         const ShownMessage& shown = services->messages.last();
@@ -424,99 +326,6 @@ class SaveTest : public WindowFixture {
             QVERIFY(S_ISCHR(info.st_mode));
         }
         QCOMPARE(read_file(dir->filePath(QStringLiteral("read-only.PLM"))), QByteArray("old"));
-    }
-
-    void aReplacementThatFailsLeavesTheOldFileAsItWas() {
-        list(listed);
-        const QString target = dir->filePath(QStringLiteral("keep.txt"));
-        const QByteArray old(1000, 'k');
-        write_file(target, old);
-        services->dialog_answers << target;
-        services->message_answers.push_back(plim::mb::yes);
-        // Files may grow to no more than 1000 bytes while saving: the new
-        // content, about 4 KB, cannot be written.
-        {
-            const FileSizeLimit limit(1000);
-            QVERIFY(limit.set());
-            save();
-        }
-        QCOMPARE(services->messages.size(), 2);
-        QCOMPARE(failure_lines().value(2), reason(EFBIG));
-        QCOMPARE(read_file(target), old);
-        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{"data.bin", "keep.txt"}));
-    }
-
-    void savingThroughALinkKeepsTheLinkAndThePermissions() {
-        list(listed);
-        const QString real = dir->filePath(QStringLiteral("real.txt"));
-        const QString link = dir->filePath(QStringLiteral("link.txt"));
-        write_file(real, "old");
-        QVERIFY(
-            QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-        const QFile::Permissions permissions = QFile::permissions(real);
-        QVERIFY(QFile::link(real, link));
-        services->dialog_answers << link;
-        services->message_answers.push_back(plim::mb::yes);
-        save();
-        QCOMPARE(services->messages.size(), 1);  // only the question
-        QVERIFY(QFileInfo(link).isSymLink());
-        QCOMPARE(read_file(real), expected_content());
-        QCOMPARE(QFile::permissions(real), permissions);
-    }
-
-    void narrowCharacterSet_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QByteArray>("codeset");
-        QTest::addColumn<QByteArray>("expected");
-        const QString escaped = QStringLiteral("a") + QChar(0xDC80) + QChar(0xDCFF);
-        const QString lone = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") +
-                             QChar(0xDC00) + QStringLiteral("c");
-        QTest::newRow("utf-8") << QStringLiteral("名前\r\n") << QByteArray("UTF-8")
-                               << QByteArray("\xE5\x90\x8D\xE5\x89\x8D\r\n");
-        QTest::newRow("c locale") << QStringLiteral("名\r\n") << QByteArray("ANSI_X3.4-1968")
-                                  << QByteArray("\xE5\x90\x8D\r\n");
-        QTest::newRow("shift-jis")
-            << QStringLiteral("File name=/日本.bin\r\n") << QByteArray("SHIFT_JIS")
-            << QByteArray("File name=/\x93\xFA\x96\x7B.bin\r\n");
-        QTest::newRow("not representable") << QStringLiteral("a\u00E9b\U0001F600c")
-                                           << QByteArray("SHIFT_JIS") << QByteArray("a?b?c");
-        QTest::newRow("latin-1") << QStringLiteral("\u00E9\u65E5") << QByteArray("ISO-8859-1")
-                                 << QByteArray("\xE9?");
-        QTest::newRow("pair, utf-8") << QStringLiteral("a\U0001F600") << QByteArray("UTF-8")
-                                     << QByteArray("a\xF0\x9F\x98\x80");
-        QTest::newRow("path bytes, utf-8")
-            << escaped << QByteArray("UTF-8") << QByteArray("a\x80\xFF");
-        QTest::newRow("path bytes, shift-jis")
-            << escaped << QByteArray("SHIFT_JIS") << QByteArray("a\x80\xFF");
-        QTest::newRow("path byte after a shift")
-            << QStringLiteral("日") + QChar(0xDCFF) << QByteArray("ISO-2022-JP")
-            << QByteArray("\x1B$BF|\x1B(B\xFF");
-        QTest::newRow("lone surrogates, utf-8")
-            << lone << QByteArray("UTF-8") << QByteArray("a?b?c");
-        QTest::newRow("lone surrogates, shift-jis")
-            << lone << QByteArray("SHIFT_JIS") << QByteArray("a?b?c");
-        QTest::newRow("long ascii, utf-8")
-            << QString(1000, QLatin1Char('x')) + QStringLiteral("é") << QByteArray("UTF-8")
-            << QByteArray(1000, 'x') + "\xC3\xA9";
-    }
-    void narrowCharacterSet() {
-        QFETCH(QString, text);
-        QFETCH(QByteArray, codeset);
-        QFETCH(QByteArray, expected);
-        // Whole, and in pieces of one code unit where no pair is split.
-        const bool has_pair = text.contains(QChar(0xD83D));
-        for (const qsizetype piece : {text.size() + 1, has_pair ? text.size() + 1 : 1}) {
-            const auto [bytes, failure] = narrow(text, codeset, piece);
-            QCOMPARE(failure, std::optional<QString>());
-            QCOMPARE(bytes, expected);
-        }
-    }
-
-    void anUnknownCharacterSetIsAFailure() {
-        const auto [bytes, failure] = narrow(QStringLiteral("abc"), "NO-SUCH-SET", 3);
-        QVERIFY(failure.has_value());
-        QVERIFY(failure->contains(QStringLiteral("NO-SUCH-SET")));
-        QVERIFY(failure->contains(reason(EINVAL)));
     }
 
     // A line longer than the blocks in which the listing is converted, with
@@ -539,7 +348,7 @@ class SaveTest : public WindowFixture {
         write_raw(path, "0123456789");
         form->Text1->setText(plim::path_text(path));
         QTest::mouseClick(form->cmd_disp, Qt::LeftButton);
-        QCOMPARE(form->file_pos, 11);
+        QCOMPARE(form->commands.file_pos, 11);
         const QString target = dir->filePath(QStringLiteral("bytes.PLM"));
         services->dialog_answers << target;
         save();
@@ -547,6 +356,50 @@ class SaveTest : public WindowFixture {
         const QByteArray saved = read_file(target);
         QVERIFY(saved.startsWith("File name=" + path + "\r\n\r\n"));
         QCOMPARE(saved.size(), 10 + path.size() + 4 + 81 + 81 + 82 + 2 + 2);
+    }
+
+    // What the message says for each way a save fails.
+    void theReasons_data() {
+        using Kind = save::Failure::Kind;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QByteArray>("kept_copy");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("system") << int(Kind::system) << ENOSPC << QByteArray() << reason(ENOSPC);
+        QTest::newRow("produce") << int(Kind::produce) << 0 << QByteArray()
+                                 << QStringLiteral("文字を変換できません");
+        QTest::newRow("stalled") << int(Kind::stalled) << 0 << QByteArray()
+                                 << QStringLiteral(
+                                        "書き込み先が 5 秒のあいだデータを受け取りませんでした。");
+        QTest::newRow("put in place")
+            << int(Kind::put_in_place) << EBUSY << QByteArray()
+            << QStringLiteral(
+                   "書き込んだ新しいファイルを元のファイルと置き換えられませんでした（%1）")
+                   .arg(reason(EBUSY));
+        QTest::newRow("attributes")
+            << int(Kind::attributes) << ENOSPC << QByteArray()
+            << QStringLiteral("新しいファイルに元のファイルの属性や権限を移せませんでした（%1）")
+                   .arg(reason(ENOSPC));
+        QTest::newRow("no copy")
+            << int(Kind::no_copy) << EACCES << QByteArray()
+            << QStringLiteral(
+                   "書き換えの前に元の内容の控えを作れなかったため（%1）、保存しませんでした。")
+                   .arg(reason(EACCES));
+        QTest::newRow("kept copy")
+            << int(Kind::system) << EIO << QByteArray("/home/u/.cache/plim/.a\xFF.plim-old-x")
+            << reason(EIO) + QStringLiteral("\n元の内容は次のファイルに残してあります: ") +
+                   plim::path_text("/home/u/.cache/plim/.a\xFF.plim-old-x");
+    }
+    void theReasons() {
+        QFETCH(int, kind);
+        QFETCH(int, error);
+        QFETCH(QByteArray, kept_copy);
+        QFETCH(QString, expected);
+        save::Failure failure(static_cast<save::Failure::Kind>(kind), error);
+        failure.kept_copy = kept_copy.toStdString();
+        QCOMPARE(plim::to_qstring(
+                     app::save_reason(failure, u"文字を変換できません", plim::PlatformBinding())),
+                 expected);
     }
 
     void aNameWithNulIsRefused() {
@@ -593,213 +446,6 @@ class SaveTest : public WindowFixture {
         } else {
             QVERIFY(!QFileInfo::exists(missing));
         }
-    }
-
-    void aDeviceIsWrittenToAsItIs() {
-        list(listed);
-        services->dialog_answers << QStringLiteral("/dev/null");
-        services->message_answers.push_back(plim::mb::yes);
-        save();
-        QCOMPARE(services->messages.size(), 1);  // only the question
-        struct stat info {};
-        QCOMPARE(::stat("/dev/null", &info), 0);
-        QVERIFY(S_ISCHR(info.st_mode));
-    }
-
-    void aPipe_data() {
-        QTest::addColumn<QString>("reader");
-        QTest::addColumn<QString>("failure");  // the reason's start, or null when saved
-        QTest::newRow("reads all") << QStringLiteral("all") << QString();
-        QTest::newRow("none") << QStringLiteral("none")
-                              << QStringLiteral("このパイプを読んでいるプログラムがありません（") +
-                                     reason(ENXIO);
-        QTest::newRow("quits early") << QStringLiteral("quits") << reason(EPIPE);
-        QTest::newRow("never reads")
-            << QStringLiteral("idle") << QStringLiteral("書き込み先が 5 秒のあいだ");
-    }
-    void aPipe() {
-        QFETCH(QString, reader);
-        QFETCH(QString, failure);
-        const QString fifo = dir->filePath(QStringLiteral("pipe.PLM"));
-        const QByteArray fifo_name = QFile::encodeName(fifo);
-        QCOMPARE(::mkfifo(fifo_name.constData(), 0600), 0);
-        long_listing();
-        const int fd = reader == QLatin1String("none")
-                           ? -1
-                           : ::open(fifo_name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        QCOMPARE(fd < 0, reader == QLatin1String("none"));
-        // Reads what comes until the end, or only the first of it.
-        QByteArray received;
-        std::thread reading([&] {
-            if (reader != QLatin1String("all") && reader != QLatin1String("quits")) {
-                return;
-            }
-            char buffer[4096];
-            for (;;) {
-                pollfd ready{fd, POLLIN, 0};
-                if (::poll(&ready, 1, 10'000) <= 0) {
-                    break;
-                }
-                const ssize_t n = ::read(fd, buffer, sizeof buffer);
-                if (n > 0) {
-                    received.append(buffer, n);
-                }
-                if (n == 0 || (n > 0 && reader == QLatin1String("quits"))) {
-                    break;
-                }
-            }
-            ::close(fd);
-        });
-        services->dialog_answers << fifo;
-        services->message_answers.push_back(plim::mb::yes);
-        save();
-        reading.join();
-        if (reader == QLatin1String("idle")) {
-            ::close(fd);
-        }
-        QCOMPARE(services->messages.value(0).prompt, QStringLiteral("上書きしますか"));
-        if (failure.isNull()) {
-            QCOMPARE(services->messages.size(), 1);
-            QCOMPARE(received, expected_content());
-        } else {
-            QVERIFY2(failure_lines().value(2).startsWith(failure),
-                     qPrintable(failure_lines().value(2)));
-        }
-        struct stat info {};
-        QCOMPARE(::lstat(fifo_name.constData(), &info), 0);
-        QVERIFY(S_ISFIFO(info.st_mode));
-    }
-
-    // A user's writable file in a folder that the user may not write to: it
-    // is rewritten where it is, or left as it was.
-    void aReadOnlyFolderIsWrittenInPlace_data() {
-        QTest::addColumn<QByteArray>("old");
-        QTest::addColumn<qint64>("size_limit");  // RLIMIT_FSIZE, 0 for none
-        QTest::addColumn<QString>("failure");
-        QTest::newRow("old is shorter") << QByteArray("old") << qint64(0) << QString();
-        QTest::newRow("old is longer") << QByteArray(20'000, 'o') << qint64(0) << QString();
-        QTest::newRow("file-size limit") << QByteArray(1000, 'k') << qint64(1000) << reason(EFBIG);
-    }
-    void aReadOnlyFolderIsWrittenInPlace() {
-        QFETCH(QByteArray, old);
-        QFETCH(qint64, size_limit);
-        QFETCH(QString, failure);
-        if (::geteuid() == 0) {
-            QSKIP("root may write to any folder; see aSmallDisk");
-        }
-        list(listed);
-        QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("folder"))));
-        const QString target = dir->filePath(QStringLiteral("folder/listing.PLM"));
-        write_file(target, old);
-        const ino_t inode = inode_of(target);
-        const ReadOnlyFolder read_only(dir->filePath(QStringLiteral("folder")));
-        services->dialog_answers << target;
-        services->message_answers.push_back(plim::mb::yes);
-        {
-            std::optional<FileSizeLimit> limit;
-            if (size_limit > 0) {
-                limit.emplace(size_limit);
-                QVERIFY(limit->set());
-            }
-            save();
-        }
-        QCOMPARE(failure_lines().value(2), failure);
-        QCOMPARE(read_file(target), failure.isNull() ? expected_content() : old);
-        QCOMPARE(inode_of(target), inode);
-        QCOMPARE(names_in(dir->filePath(QStringLiteral("folder"))),
-                 QStringList{QStringLiteral("listing.PLM")});
-    }
-
-    // A 64 KiB disk, nearly full: a 30-page listing (44 KB) fits or not, and
-    // whatever does not fit leaves the old file as it was and nothing else
-    // behind. On a file system that cannot reserve space for a rewrite in
-    // place, the save is refused.
-    void aSmallDisk_data() {
-        QTest::addColumn<QByteArray>("type");
-        QTest::addColumn<bool>("folder_writable");
-        QTest::addColumn<bool>("as_nobody");
-        QTest::addColumn<QByteArray>("old");   // null for no old file
-        QTest::addColumn<int>("free_kib");     // what the disk has left, -1 unfilled
-        QTest::addColumn<QString>("failure");  // the reason's start, null when saved
-        const QString no_space = reason(ENOSPC);
-        QTest::newRow("new name, part fits")
-            << QByteArray("tmpfs") << true << false << QByteArray() << 12 << no_space;
-        QTest::newRow("replacement, part fits")
-            << QByteArray("tmpfs") << true << false << QByteArray("old listing") << 12 << no_space;
-        QTest::newRow("read-only folder, part fits")
-            << QByteArray("tmpfs") << false << true << QByteArray("old listing") << 12 << no_space;
-        QTest::newRow("read-only folder, fits") << QByteArray("tmpfs") << false << true
-                                                << QByteArray(48 * 1024, 'o') << -1 << QString();
-        QTest::newRow("read-only folder, no reservation")
-            << QByteArray("ramfs") << false << true << QByteArray("old listing") << -1
-            << QStringLiteral("このフォルダーには新しいファイルを作れず（") + reason(EACCES);
-    }
-    void aSmallDisk() {
-        QFETCH(QByteArray, type);
-        QFETCH(bool, folder_writable);
-        QFETCH(bool, as_nobody);
-        QFETCH(QByteArray, old);
-        QFETCH(int, free_kib);
-        QFETCH(QString, failure);
-        const bool saved = failure.isNull();
-        if (::geteuid() != 0) {
-            QSKIP("only root can mount the small disk");
-        }
-        const QString thirty = dir->filePath(QStringLiteral("thirty.bin"));
-        write_file(thirty, QByteArray(30 * 256, 'x'));
-        list(thirty);
-        for (int i = 1; i < 30; ++i) {
-            QTest::mouseClick(form->cmd_next, Qt::LeftButton);
-        }
-        QCOMPARE(form->file_pos, 30 * 256 + 1);
-        const QByteArray expected = expected_content();
-        QVERIFY(expected.size() > 44'000);
-
-        // The user's folder on the small disk, the path to it open to all.
-        QVERIFY(QFile::setPermissions(dir->path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                       QFile::ExeOwner | QFile::ExeGroup |
-                                                       QFile::ExeOther));
-        SmallDisk disk(dir->filePath(QStringLiteral("disk")), type, 64);
-        if (!disk.mounted()) {
-            QSKIP("cannot mount that file system here");
-        }
-        const QString folder = dir->filePath(QStringLiteral("disk/user"));
-        const QString target = folder + QStringLiteral("/listing.PLM");
-        const Nobody nobody;
-        QVERIFY(QDir().mkpath(folder));
-        if (!old.isNull()) {
-            write_file(target, old);
-            QCOMPARE(::chown(QFile::encodeName(target).constData(), nobody.uid, nobody.gid), 0);
-        }
-        QCOMPARE(::chown(QFile::encodeName(folder).constData(), nobody.uid, nobody.gid), 0);
-        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), folder_writable ? 0755 : 0555), 0);
-        if (free_kib >= 0) {
-            write_file(dir->filePath(QStringLiteral("disk/filler")),
-                       QByteArray(disk.free_bytes() - free_kib * 1024, 'f'));
-            QCOMPARE(disk.free_bytes(), free_kib * 1024);
-        }
-
-        services->dialog_answers << target;
-        services->message_answers.push_back(plim::mb::yes);
-        {
-            std::optional<AsNobody> user;
-            if (as_nobody) {
-                user.emplace();
-                QVERIFY(user->acting());
-            }
-            save();
-        }
-        QVERIFY2(saved ? failure_lines().isEmpty() : failure_lines().value(2).startsWith(failure),
-                 qPrintable(failure_lines().value(2)));
-        if (saved) {
-            QCOMPARE(read_file(target), expected);
-        } else if (old.isNull()) {
-            QVERIFY(!QFileInfo::exists(target));
-        } else {
-            QCOMPARE(read_file(target), old);
-        }
-        QCOMPARE(names_in(folder),
-                 old.isNull() && !saved ? QStringList() : QStringList{"listing.PLM"});
     }
 };
 

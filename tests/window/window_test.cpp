@@ -11,10 +11,10 @@
 #include <QWindow>
 #include <functional>
 
+#include "app/layout.h"
 #include "tests/window/scripted_services.h"
 #include "tests/window/window_fixture.h"
 #include "window/form1.h"
-#include "window/layout.h"
 
 using Edit = std::function<void(plim::ListingBox*)>;
 Q_DECLARE_METATYPE(Edit)
@@ -29,7 +29,7 @@ class WindowTest : public WindowFixture {
         QCOMPARE(form->Text1->Text(), QString());
         QCOMPARE(form->Text2->Text(), QString());
         QCOMPARE(form->Text3->Text(), QStringLiteral("Text3"));
-        QCOMPARE(form->file_pos, 0);
+        QCOMPARE(form->commands.file_pos, 0);
         QCOMPARE(form->Label1->text(), QStringLiteral("ファイル名"));
         QCOMPARE(form->cmd_next->text(), QStringLiteral("次(&N)"));
         QCOMPARE(form->Command3->text(), QStringLiteral("終了(&X)"));
@@ -141,13 +141,13 @@ class WindowTest : public WindowFixture {
         QFETCH(double, text1Left);
         QFETCH(double, text1Width);
         QFETCH(double, text2Height);
-        const plim::Layout out = plim::layout_rules({.scale_width = scaleWidth,
-                                                     .scale_height = scaleHeight,
-                                                     .form_width = formWidth,
-                                                     .text2_left = margin,
-                                                     .text2_top = 480,
-                                                     .text2_height = 3000,
-                                                     .label1_width = 960});
+        const app::Layout out = app::layout_rules({.scale_width = scaleWidth,
+                                                   .scale_height = scaleHeight,
+                                                   .form_width = formWidth,
+                                                   .text2_left = margin,
+                                                   .text2_top = 480,
+                                                   .text2_height = 3000,
+                                                   .label1_width = 960});
         QCOMPARE(out.label1_left, label1Left);
         QCOMPARE(out.text2_width, text2Width);
         QCOMPARE(out.text1_left, text1Left);

@@ -2,7 +2,7 @@
 // window's size changes. Everything in twips.
 #pragma once
 
-namespace plim {
+namespace app {
 
 struct LayoutInput {
     double scale_width;   // the client area's width
@@ -24,4 +24,4 @@ struct Layout {
 
 Layout layout_rules(const LayoutInput& in);
 
-}  // namespace plim
+}  // namespace app

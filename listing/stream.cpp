@@ -1,4 +1,4 @@
-#include "listing/file.h"
+#include "listing/stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

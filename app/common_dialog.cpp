@@ -1,11 +1,8 @@
-#include "window/common_dialog.h"
+#include "app/common_dialog.h"
 
-#include "window/services.h"
+namespace app {
 
-namespace plim {
-
-CommonDialog::CommonDialog(Services& services, QWidget* owner)
-    : services_(services), owner_(owner) {}
+CommonDialog::CommonDialog(Services& services) : services_(services) {}
 
 bool CommonDialog::ShowOpen() {
     return show(false);
@@ -20,12 +17,12 @@ bool CommonDialog::show(bool save) {
     request.title = DialogTitle;
     request.default_extension = DefaultExt;
     request.file_name = file_name_;
-    const auto chosen = services_.FileDialog(owner_, request);
+    auto chosen = services_.file_dialog(request);
     if (!chosen) {
         return false;
     }
-    file_name_ = *chosen;
+    file_name_ = std::move(*chosen);
     return true;
 }
 
-}  // namespace plim
+}  // namespace app

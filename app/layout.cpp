@@ -1,8 +1,8 @@
-#include "window/layout.h"
+#include "app/layout.h"
 
 #include <algorithm>
 
-namespace plim {
+namespace app {
 
 Layout layout_rules(const LayoutInput& in) {
     const double m = in.text2_left;
@@ -19,4 +19,4 @@ Layout layout_rules(const LayoutInput& in) {
     return out;
 }
 
-}  // namespace plim
+}  // namespace app

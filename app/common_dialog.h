@@ -2,34 +2,31 @@
 // save dialog, and the name chosen last.
 #pragma once
 
-#include <QString>
+#include <string>
 
-class QWidget;
+#include "app/window.h"
 
-namespace plim {
-
-class Services;
+namespace app {
 
 class CommonDialog {
   public:
-    CommonDialog(Services& services, QWidget* owner);
+    explicit CommonDialog(Services& services);
 
     // Show the dialog; true when a file was confirmed, false when cancelled.
     bool ShowOpen();
     bool ShowSave();
 
     // The full path chosen in the last confirmed dialog.
-    const QString& FileName() const { return file_name_; }
+    const std::u16string& FileName() const { return file_name_; }
 
-    const QString DialogTitle = QStringLiteral("ファイルを選択");
-    const QString DefaultExt = QStringLiteral("PLM");
+    const std::u16string DialogTitle = u"ファイルを選択";
+    const std::u16string DefaultExt = u"PLM";
 
   private:
     bool show(bool save);
 
     Services& services_;
-    QWidget* owner_;
-    QString file_name_;
+    std::u16string file_name_;
 };
 
-}  // namespace plim
+}  // namespace app

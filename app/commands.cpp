@@ -1,0 +1,333 @@
+#include "app/commands.h"
+
+#include <cerrno>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "app/byte_stream.h"
+#include "app/save_reason.h"
+#include "listing/format.h"
+
+namespace app {
+namespace {
+
+constexpr std::u16string_view cannot_read = u"ファイルを読み込めませんでした。";
+constexpr std::u16string_view nul_in_name = u"ファイル名に NUL 文字が含まれています。";
+
+// The listing's own characters are ASCII.
+std::u16string from_ascii(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+// A path that holds a NUL cannot be given to the system: it would name a
+// different, shorter path.
+bool has_nul(std::string_view path) {
+    return path.find('\0') != std::string_view::npos;
+}
+
+}  // namespace
+
+Commands::Commands(Controls& controls, Services& services, const Platform& platform, Engine engine,
+                   std::chrono::milliseconds grace)
+    : CommonDialog1(services),
+      controls_(controls),
+      services_(services),
+      platform_(platform),
+      engine_(std::move(engine)),
+      work_([&platform](std::function<void()> task) { platform.post(std::move(task)); }, grace) {}
+
+// ---------------------------------------------------------------------------
+// One command at a time.
+
+void Commands::start(Command command) {
+    waiting_.push_back(std::move(command));
+    if (!running_) {
+        run_waiting();
+    }
+}
+
+void Commands::run_waiting() {
+    // A command that ends inside its own click ends in this loop; one that
+    // waits for the disk ends later, from the event that delivers its work,
+    // and the loop starts again there.
+    in_run_waiting_ = true;
+    while (!running_ && !waiting_.empty()) {
+        Command command = std::move(waiting_.front());
+        waiting_.pop_front();
+        running_ = true;
+        quiet_ = command.quiet;
+        step([&] { command.run([this] { end_command(); }); });
+    }
+    in_run_waiting_ = false;
+    if (!running_ && busy_shown_) {
+        busy_shown_ = false;
+        controls_.set_busy(false);
+    }
+}
+
+void Commands::end_command() {
+    running_ = false;
+    quiet_ = false;
+    if (!in_run_waiting_) {
+        run_waiting();
+    }
+}
+
+void Commands::step(const std::function<void()>& body) {
+    // Nothing may escape into the event loop: what fails unexpectedly is
+    // shown (unless the command ends without a word) and ends the command.
+    try {
+        body();
+        return;
+    } catch (const std::exception& error) {
+        if (!quiet_) {
+            report_unexpected(error.what());
+        }
+    } catch (...) {
+        if (!quiet_) {
+            report_unexpected(nullptr);
+        }
+    }
+    end_command();
+}
+
+void Commands::waiting_for_disk() {
+    if (!busy_shown_) {
+        busy_shown_ = true;
+        controls_.set_busy(true);
+    }
+}
+
+void Commands::report_unexpected(const char* what) {
+    services_.message_box(
+        what ? platform_.system_text(what) : std::u16string(u"予期しないエラーが発生しました。"),
+        mb::ok_only | mb::critical, app_title);
+}
+
+// ---------------------------------------------------------------------------
+// The page routine, Display and Next.
+
+void Commands::disp_page(PageDone done) {
+    const std::string path = platform_.path_bytes(controls_.field_text());
+    if (has_nul(path)) {
+        done(PageFailure{std::u16string(cannot_read), std::u16string(nul_in_name)});
+        return;
+    }
+    const bool now = work_.run<listing::PageResult>(
+        [read = engine_.read_page, path, pos = file_pos] {
+            try {
+                return read(path, pos);
+            } catch (const std::bad_alloc&) {
+                return listing::PageResult::failure(ENOMEM);
+            }
+        },
+        [this, done](listing::PageResult page) { step([&] { done(show_page(page)); }); });
+    if (!now) {
+        waiting_for_disk();
+    }
+}
+
+std::optional<Commands::PageFailure> Commands::show_page(const listing::PageResult& page) {
+    if (page.refused()) {
+        services_.beep();
+        return std::nullopt;
+    }
+    if (page.failed()) {
+        return PageFailure{std::u16string(cannot_read), platform_.system_text(page.error)};
+    }
+    // The window's state changes only once the page is in the view.
+    std::u16string text;
+    try {
+        text = from_ascii(page.text);
+        controls_.append_listing(text);
+    } catch (const std::bad_alloc&) {
+        return PageFailure{u"ページを表示できませんでした。", u"メモリが足りません。"};
+    }
+    controls_.set_page_buffer(text);
+    file_pos = page.file_pos;
+    controls_.set_caption(platform_.path_text(page.caption));
+    controls_.caret_to_end();
+    return std::nullopt;
+}
+
+void Commands::display(PageDone done) {
+    file_pos = 1;
+    const std::u16string field = controls_.field_text();
+    if (field.empty()) {
+        services_.beep();
+        done(std::nullopt);
+        return;
+    }
+    // The field's text as it stands: its characters are the path's own.
+    controls_.set_listing(from_ascii(listing::file_name_label) + field + from_ascii(listing::crlf) +
+                          from_ascii(listing::crlf));
+    disp_page(std::move(done));
+}
+
+void Commands::report_failure(const PageFailure& failure) {
+    services_.message_box(failure.what + u'\n' + controls_.field_text() + u'\n' + failure.reason,
+                          mb::ok_only | mb::exclamation, app_title);
+}
+
+void Commands::cmd_disp_Click() {
+    start({[this](const Finish& finish) {
+        display([this, finish](std::optional<PageFailure> failure) {
+            if (failure) {
+                report_failure(*failure);
+            }
+            finish();
+        });
+    }});
+}
+
+void Commands::cmd_next_Click() {
+    start({[this](const Finish& finish) {
+        disp_page([this, finish](std::optional<PageFailure> failure) {
+            if (failure) {
+                report_failure(*failure);
+            }
+            finish();
+        });
+    }});
+}
+
+void Commands::display_file(std::u16string path) {
+    start({[this, path = std::move(path)](const Finish& finish) {
+        controls_.set_field_text(path);
+        display([this, finish](std::optional<PageFailure> failure) {
+            if (failure) {
+                report_failure(*failure);
+            }
+            finish();
+        });
+    }});
+}
+
+// ---------------------------------------------------------------------------
+// Open and Exit.
+
+void Commands::mnu_file_open_Click() {
+    // Whatever fails here, a cancelled dialog included, ends the command
+    // without a word, however the command was started.
+    start({[this](const Finish& finish) { open(finish); }, true});
+}
+
+void Commands::open(const Finish& finish) {
+    if (!CommonDialog1.ShowOpen()) {
+        finish();
+        return;
+    }
+    controls_.set_field_text(CommonDialog1.FileName());
+    display([finish](std::optional<PageFailure>) { finish(); });
+}
+
+void Commands::Command2_Click() {
+    mnu_file_open_Click();
+}
+
+void Commands::mnu_file_exit_Click() {
+    // At once: whatever waits for the disk is left to itself.
+    controls_.end_program();
+}
+
+void Commands::Command3_Click() {
+    mnu_file_exit_Click();
+}
+
+// ---------------------------------------------------------------------------
+// Save.
+
+void Commands::mnu_file_save_Click() {
+    start({[this](const Finish& finish) { save(finish); }});
+}
+
+void Commands::report_save_failure(const std::u16string& name, const std::u16string& reason) {
+    services_.message_box(u"保存できませんでした。\n" + name + u'\n' + reason,
+                          mb::ok_only | mb::exclamation, app_title);
+}
+
+void Commands::save(const Finish& finish) {
+    if (controls_.field_text().empty() || controls_.listing_empty()) {
+        services_.beep();
+        finish();
+        return;
+    }
+    if (!CommonDialog1.ShowSave()) {
+        finish();
+        return;
+    }
+    const std::u16string name = CommonDialog1.FileName();
+    const std::string path = platform_.path_bytes(name);
+    if (has_nul(path)) {
+        report_save_failure(name, std::u16string(nul_in_name));
+        finish();
+        return;
+    }
+    // Any name that is taken gets the question: a dangling link or a loop of
+    // links too, whatever it points to.
+    const bool now = work_.run<bool>(
+        [taken = engine_.name_taken, path] { return taken(path); },  // allocates nothing
+        [this, name, path, finish](bool taken) {
+            step([&] {
+                if (taken) {
+                    services_.beep();
+                    if (services_.message_box(u"上書きしますか", mb::yes_no | mb::question,
+                                              u"上書きの確認") == mb::no) {
+                        finish();
+                        return;
+                    }
+                }
+                save_as(name, path, finish);
+            });
+        });
+    if (!now) {
+        waiting_for_disk();
+    }
+}
+
+void Commands::save_as(const std::u16string& name, const std::string& path, const Finish& finish) {
+    // The file is written on the worker's thread while the view's text, which
+    // only the window's thread may read, is converted here and handed over
+    // block by block. The dialogs were modal: the view still holds the text
+    // that it held when the command started.
+    auto bytes = std::make_shared<ByteStream>();
+    auto conversion_failure = std::make_shared<std::optional<std::u16string>>();
+    const auto convert = [this, bytes, conversion_failure](FileWork::Deadline deadline) {
+        const auto listing = [this](const TextPiece& piece) {
+            return controls_.write_listing(piece) && piece(u"\r\n");
+        };
+        *conversion_failure = platform_.write_narrow(
+            listing, [&](std::string_view block) { return bytes->put(block, deadline); });
+        bytes->close(!*conversion_failure);
+    };
+    const bool now = work_.run<std::optional<save::Failure>>(
+        [save = engine_.save_file, path, bytes]() -> std::optional<save::Failure> {
+            std::optional<save::Failure> failure;
+            try {
+                failure = save(
+                    path, [&bytes](const save::WriteBytes& write) { return bytes->drain(write); });
+            } catch (const std::bad_alloc&) {
+                failure = save::Failure{save::Failure::Kind::system, ENOMEM};
+            }
+            bytes->stop();
+            return failure;
+        },
+        [this, name, finish, conversion_failure](std::optional<save::Failure> failure) {
+            step([&] {
+                if (failure) {
+                    report_save_failure(name,
+                                        save_reason(*failure, *conversion_failure, platform_));
+                }
+                finish();
+            });
+        },
+        convert);
+    if (!now) {
+        waiting_for_disk();
+    }
+}
+
+}  // namespace app

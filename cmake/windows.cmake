@@ -1,0 +1,26 @@
+# The Windows build, cross-compiled with MinGW-w64 (cmake/mingw-w64-x86_64.cmake):
+# the same listing engine, save routine and commands as on Linux, under a
+# window of the Win32 API (win32/), since Debian has no Qt for Windows.
+# ./scripts/test --windows builds it into build-windows/ and runs its tests
+# under Wine.
+
+# What Windows itself offers against exploits: address space layout
+# randomisation (64-bit), no execution of data, and the stack protector.
+add_compile_options("$<$<CONFIG:Release>:-fstack-protector-strong>")
+add_link_options(LINKER:--dynamicbase,--nxcompat,--high-entropy-va
+                 "$<$<CONFIG:Release>:-fstack-protector-strong>")
+
+add_subdirectory(listing)
+add_subdirectory(save)
+add_subdirectory(app)
+
+if(BUILD_TESTING)
+  # GoogleTest from Debian's sources (the googletest package), built here for
+  # Windows (it names its targets GTest::gtest and GTest::gtest_main too);
+  # gtest_discover_tests runs the programs under Wine to list them.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  include(GoogleTest)
+  add_subdirectory(tests/windows)
+endif()

@@ -1,0 +1,157 @@
+// A window for the commands without a toolkit: controls that are strings,
+// services that answer from a script, UTF-8 paths, and an event queue that
+// the test runs itself.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/window.h"
+
+// UTF-16 to UTF-8 and back, for the ASCII and Japanese texts of the tests.
+inline std::string utf8(std::u16string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+inline std::u16string utf16(std::string_view text) {
+    std::u16string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? byte : byte & (0x7F >> length);
+        for (int k = 1; k < length && i + k < text.size(); ++k) {
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        i += length;
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
+class ScriptedWindow : public app::Controls, public app::Services, public app::Platform {
+  public:
+    // The controls.
+    std::u16string field, listing, page_buffer, caption = u"Plim";
+    bool caret_at_end = false;
+    bool ended = false;
+    std::vector<bool> busy_changes;
+
+    // The services: what was asked, and what to answer.
+    int beeps = 0;
+    struct Message {
+        std::u16string prompt;
+        int buttons;
+        std::u16string title;
+    };
+    std::vector<Message> messages;
+    std::vector<app::FileDialogRequest> dialogs;
+    std::deque<std::optional<std::u16string>> dialog_answers;  // nothing for Cancel
+    std::deque<int> message_answers;
+
+    std::u16string field_text() const override { return field; }
+    void set_field_text(std::u16string_view text) override { field = text; }
+    void set_listing(std::u16string_view text) override {
+        listing = text;
+        caret_at_end = false;
+    }
+    void append_listing(std::u16string_view text) override {
+        listing += text;
+        caret_at_end = false;
+    }
+    bool listing_empty() const override { return listing.empty(); }
+    bool write_listing(const app::TextPiece& piece) const override { return piece(listing); }
+    void caret_to_end() override { caret_at_end = true; }
+    void set_page_buffer(std::u16string_view text) override { page_buffer = text; }
+    void set_caption(std::u16string_view text) override { caption = text; }
+    void end_program() override { ended = true; }
+    void set_busy(bool busy) override { busy_changes.push_back(busy); }
+
+    void beep() override { ++beeps; }
+    int message_box(std::u16string_view prompt, int buttons, std::u16string_view title) override {
+        messages.push_back({std::u16string(prompt), buttons, std::u16string(title)});
+        if (message_answers.empty()) {
+            return (buttons & app::mb::button_mask) == app::mb::yes_no ? app::mb::no : app::mb::ok;
+        }
+        const int answer = message_answers.front();
+        message_answers.pop_front();
+        return answer;
+    }
+    std::optional<std::u16string> file_dialog(const app::FileDialogRequest& request) override {
+        dialogs.push_back(request);
+        if (dialog_answers.empty()) {
+            return std::nullopt;
+        }
+        auto answer = dialog_answers.front();
+        dialog_answers.pop_front();
+        return answer;
+    }
+
+    std::string path_bytes(std::u16string_view text) const override { return utf8(text); }
+    std::u16string path_text(std::string_view bytes) const override { return utf16(bytes); }
+    std::u16string system_reason(int error) const override { return utf16(std::strerror(error)); }
+    std::u16string system_text(std::string_view text) const override { return utf16(text); }
+    std::optional<std::u16string> write_narrow(
+        const std::function<bool(const app::TextPiece& piece)>& text,
+        const app::WriteBytes& write) const override {
+        text([&](std::u16string_view piece) { return write(utf8(piece)); });
+        return std::nullopt;
+    }
+
+    // The event queue: what the commands posted, run when the test says.
+    void post(std::function<void()> task) const override {
+        std::lock_guard lock(events_mutex_);
+        events_.push_back(std::move(task));
+        event_posted_.notify_all();
+    }
+    // Waits up to `timeout` for an event and runs it; false when none came.
+    bool run_event(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        std::unique_lock lock(events_mutex_);
+        if (!event_posted_.wait_for(lock, timeout, [this] { return !events_.empty(); })) {
+            return false;
+        }
+        auto task = std::move(events_.front());
+        events_.pop_front();
+        lock.unlock();
+        task();
+        return true;
+    }
+
+  private:
+    mutable std::mutex events_mutex_;
+    mutable std::condition_variable event_posted_;
+    mutable std::deque<std::function<void()>> events_;
+};
