@@ -15,7 +15,7 @@ namespace dump {
 static_assert(block_size % listing::bytes_per_page == 0);
 
 int list_file(const Options& options, int fd, const listing::FileKind& kind,
-              const std::string& name, Output& output) {
+              const std::string& name, const Write& write) {
     std::unique_ptr<listing::TextColumn> column;
     if (options.text != listing::TextEncoding::ascii) {
         std::string error;
@@ -30,8 +30,8 @@ int list_file(const Options& options, int fd, const listing::FileKind& kind,
         }
     }
     const std::string name_line = listing::file_name_line(options.path);
-    if (const int error = output.write(name_line.data(), name_line.size()); error != 0) {
-        return output_failed(options, error);
+    if (!write(name_line)) {
+        return write_refused;
     }
 
     // Neither buffer is initialised: reading and formatting fill what is used.
@@ -70,8 +70,8 @@ int list_file(const Options& options, int fd, const listing::FileKind& kind,
                 column ? column->put_pages(text.get(), offset, input.get(), listed, have - listed)
                        : listing::put_pages(text.get(), offset, input.get(), listed);
             const auto size = static_cast<std::size_t>(end - text.get());
-            if (const int error = output.write(text.get(), size); error != 0) {
-                return output_failed(options, error);
+            if (!write(std::string_view(text.get(), size))) {
+                return write_refused;
             }
             offset += listed;
         }
@@ -82,8 +82,8 @@ int list_file(const Options& options, int fd, const listing::FileKind& kind,
         }
     }
     // Save ends the listing view's text with one more line end.
-    if (const int error = output.write(listing::crlf.data(), listing::crlf.size()); error != 0) {
-        return output_failed(options, error);
+    if (!write(listing::crlf)) {
+        return write_refused;
     }
     return 0;
 }

@@ -19,10 +19,11 @@ inline constexpr std::size_t block_size = 64 << 10;
 
 // Writes the listing of the file open at `fd`, which the file-name line
 // calls `path`, from options.skip on and for at most options.length bytes,
-// with the character column in options.text, to `output`, and one more CR LF
+// with the character column in options.text, to `write`, and one more CR LF
 // at the end as Save writes it. Returns the exit status, having said why on
-// standard error when it is not 0; `name` names the file there.
+// standard error when it is not 0 (write_refused: `write` failed, whose
+// reason is for write_output() to tell); `name` names the file there.
 int list_file(const Options& options, int fd, const listing::FileKind& kind,
-              const std::string& name, Output& output);
+              const std::string& name, const Write& write);
 
 }  // namespace dump

@@ -1,105 +1,110 @@
 #include "dump/output.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <chrono>
 #include <cstring>
-#include <utility>
+#include <string>
 
+#include "dump/messages.h"
 #include "listing/write.h"
+#include "save/save_file.h"
 
 namespace dump {
 namespace {
 
-// The folder that holds `path`, with its "/": the new file goes there.
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+// Why the save routine could not write the file, in plim-dump's words.
+std::string failure_text(const save::Failure& failure) {
+    using Kind = save::Failure::Kind;
+    const std::string system = std::strerror(failure.error);
+    std::string text;
+    switch (failure.kind) {
+        case Kind::system:
+        case Kind::produce:
+            text = system;
+            break;
+        case Kind::new_file:
+            text = "cannot make a new file beside it (" + system + ")";
+            break;
+        case Kind::put_in_place:
+            text = "cannot put the new file in its place (" + system + ")";
+            break;
+        case Kind::stalled:
+            text =
+                "it took no data for " +
+                std::to_string(
+                    std::chrono::duration_cast<std::chrono::seconds>(save::stall_timeout).count()) +
+                " seconds";
+            break;
+        case Kind::no_reader:
+            text = "no program reads this pipe (" + system + ")";
+            break;
+        case Kind::changed_meanwhile:
+            text = "it became another kind of file meanwhile";
+            break;
+        case Kind::in_place_refused:
+            text = "its folder takes no new file (" + system +
+                   "), and this file system cannot be trusted to rewrite it in place";
+            break;
+        case Kind::links_refused:
+            text =
+                "it has other names (hard links), and this file system cannot be trusted "
+                "to rewrite it in place for all of them";
+            break;
+        case Kind::attributes:
+            text = "cannot give the new file the old one's attributes (" + system + ")";
+            break;
+        case Kind::no_copy:
+            text = "cannot keep a copy of its old content before rewriting it (" + system + ")";
+            break;
+    }
+    if (!failure.kept_copy.empty()) {
+        text += "; its old content is in " + failure.kept_copy;
+    }
+    return text;
+}
+
+int to_standard_output(const Options& options, const std::function<int(const Write&)>& produce) {
+    int error = 0;
+    const int status = produce([&](std::string_view bytes) {
+        const listing::WriteResult written =
+            listing::write_all(STDOUT_FILENO, bytes.data(), bytes.size());
+        error = written.error;
+        return written.ok();
+    });
+    if (status == write_refused) {
+        return output_failed(options, error);
+    }
+    if (status != 0) {
+        return status;
+    }
+    // A deferred write error shows here, as NFS reports them.
+    if (::close(STDOUT_FILENO) != 0) {
+        return output_failed(options, errno);
+    }
+    return 0;
 }
 
 }  // namespace
 
-std::optional<Output> Output::beside(const std::string& path, std::string& error) {
-    Output output;
-    output.path_ = path;
-    struct stat info {};
-    const bool exists = ::stat(path.c_str(), &info) == 0;
-    if (exists && S_ISDIR(info.st_mode)) {
-        error = std::strerror(EISDIR);
-        return std::nullopt;
+int write_output(const Options& options, const std::function<int(const Write&)>& produce) {
+    if (!options.output) {
+        return to_standard_output(options, produce);
     }
-    if (exists && !S_ISREG(info.st_mode)) {
-        // A device or a pipe is written to as it is, never replaced.
-        output.file_.reset(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-        if (!output.file_.valid()) {
-            error = std::strerror(errno);
-            return std::nullopt;
-        }
-        return output;
+    // A write that fails is reported, not the end of the program.
+    save::ignore_write_signals();
+    int status = 0;
+    const auto failure = save::save_file(*options.output, [&](const save::WriteBytes& write) {
+        status = produce(write);
+        return status == 0;
+    });
+    if (status > 0) {
+        return status;  // the producer's own failure, which it has told
     }
-    // A name of its own in the same folder, so that the rename stays on the
-    // same file system; the mode the file has, or that a new one would get.
-    std::string temp = folder_of(path) + ".plim-dump-XXXXXX";
-    output.file_.reset(::mkostemp(temp.data(), O_CLOEXEC));
-    if (!output.file_.valid()) {
-        error = std::strerror(errno);
-        return std::nullopt;
-    }
-    output.temp_path_ = temp;
-    mode_t mode = 0;
-    if (exists) {
-        mode = info.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(output.file_.get(), mode) != 0) {
-        error = std::strerror(errno);
-        return std::nullopt;  // the destructor removes the new file
-    }
-    return output;
-}
-
-Output::Output(Output&& other) noexcept
-    : file_(std::move(other.file_)),
-      temp_path_(std::exchange(other.temp_path_, {})),
-      path_(std::move(other.path_)) {}
-
-Output::~Output() {
-    if (!temp_path_.empty()) {
-        ::unlink(temp_path_.c_str());
-    }
-}
-
-int Output::fd() const {
-    return file_.valid() ? file_.get() : STDOUT_FILENO;
-}
-
-int Output::write(const void* data, std::size_t size) {
-    const listing::WriteResult written = listing::write_all(fd(), data, size);
-    return written.ok() ? 0 : written.error;
-}
-
-int Output::finish() {
-    if (!file_.valid()) {
-        // A deferred write error shows here, as NFS reports them.
-        return ::close(STDOUT_FILENO) != 0 ? errno : 0;
-    }
-    if (!temp_path_.empty() && ::fsync(file_.get()) != 0) {
-        return errno;
-    }
-    if (const int error = file_.close(); error != 0) {
-        return error;
-    }
-    if (!temp_path_.empty()) {
-        if (::rename(temp_path_.c_str(), path_.c_str()) != 0) {
-            return errno;
-        }
-        temp_path_.clear();
+    if (failure) {
+        say("cannot write " + *options.output + ": " + failure_text(*failure));
+        return 1;
     }
     return 0;
 }

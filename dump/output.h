@@ -1,44 +1,27 @@
-// Where plim-dump writes: standard output, or with -o a new file beside the
-// named one that takes its place only once it is complete.
+// Where plim-dump writes: standard output, or with -o a file through the
+// save routine (save/save_file.h), which writes it beside and renames it
+// into place only once it is complete.
 #pragma once
 
-#include <cstddef>
-#include <optional>
-#include <string>
+#include <functional>
+#include <string_view>
 
-#include "listing/descriptor.h"
+#include "dump/options.h"
 
 namespace dump {
 
-class Output {
-  public:
-    // Standard output.
-    Output() = default;
-    // A new file beside `path`; none, with the reason in `error`, when it
-    // cannot be made.
-    static std::optional<Output> beside(const std::string& path, std::string& error);
+// Takes the next piece of the output; false once writing has failed, whose
+// reason write_output() tells.
+using Write = std::function<bool(std::string_view bytes)>;
 
-    Output(Output&& other) noexcept;
-    Output& operator=(Output&&) = delete;
-    // An output not finished is abandoned: the new file goes.
-    ~Output();
+// What a producer returns when `write` refused a piece: write_output() says
+// why. Any other status is the producer's own (0 when all went well).
+inline constexpr int write_refused = -1;
 
-    // The descriptor written to.
-    int fd() const;
-    // Whether this is a new file rather than standard output.
-    bool to_file() const { return file_.valid(); }
-
-    // Writes all of `data`; returns the system's error number, or 0.
-    [[nodiscard]] int write(const void* data, std::size_t size);
-    // Completes the output: flushes the new file to the disk and renames it
-    // into place, or closes standard output (where a deferred write error
-    // shows). Returns the error number, or 0.
-    [[nodiscard]] int finish();
-
-  private:
-    listing::Descriptor file_;
-    std::string temp_path_;  // the new file's name until it is renamed
-    std::string path_;
-};
+// Runs `produce` with a `write` to where the options say, and returns the
+// exit status: the producer's own, or 1 when the output could not be
+// written, having said why on standard error. With -o, a producer that
+// fails leaves the file as it was.
+int write_output(const Options& options, const std::function<int(const Write& write)>& produce);
 
 }  // namespace dump

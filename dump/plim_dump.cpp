@@ -54,24 +54,10 @@ int run(const dump::Options& options) {
             return 1;
         }
     }
-    std::string error;
-    std::optional<dump::Output> output = options.output
-                                             ? dump::Output::beside(*options.output, error)
-                                             : std::make_optional<dump::Output>();
-    if (!output) {
-        dump::say("cannot write " + *options.output + ": " + error);
-        return 1;
-    }
-
-    const int status = options.reverse ? dump::read_listing(options, fd, name, *output)
-                                       : dump::list_file(options, fd, *kind, name, *output);
-    if (status != 0) {
-        return status;  // a new output file goes with `output`
-    }
-    if (const int error = output->finish(); error != 0) {
-        return dump::output_failed(options, error);
-    }
-    return 0;
+    return dump::write_output(options, [&](const dump::Write& write) {
+        return options.reverse ? dump::read_listing(fd, name, write)
+                               : dump::list_file(options, fd, *kind, name, write);
+    });
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 namespace dump {
 
-int read_listing(const Options& options, int fd, const std::string& name, Output& output) {
+int read_listing(int fd, const std::string& name, const Write& write) {
     using listing::ListingParser;
     // Each block after what the last one left unread, an unfinished page.
     constexpr std::size_t room = block_size + ListingParser::max_pending;
@@ -44,8 +44,8 @@ int read_listing(const Options& options, int fd, const std::string& name, Output
             say(name + ": line " + std::to_string(error->line) + ": " + error->what);
             return 1;  // an output file is left as it was
         }
-        if (const int error = output.write(bytes.data(), bytes.size()); error != 0) {
-            return output_failed(options, error);
+        if (!write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+            return write_refused;
         }
         bytes.clear();
         pending = text.size() - read;

@@ -4,6 +4,7 @@
 // the file and renames.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -184,9 +185,9 @@ TEST_F(ReverseTest, CharacterColumnThatDisagreesWarns) {
     EXPECT_EQ(r.err, expected);
 }
 
-// -o writes a new file with the mode a new file gets, replaces an existing
-// one keeping its mode, and leaves nothing else in the folder; it works for
-// listings too.
+// -o writes through the save routine: a new file with the mode a new file
+// gets, an existing one replaced keeping its mode, the file that a link
+// points to, and nothing else left in the folder; for listings too.
 TEST_F(ReverseTest, OutputFileBesideAndRenamed) {
     const auto bytes = random_bytes(3000, 6);
     const std::string path = dir.write("file", bytes);
@@ -216,13 +217,24 @@ TEST_F(ReverseTest, OutputFileBesideAndRenamed) {
     EXPECT_EQ(in_place.status, 0) << in_place.err;
     EXPECT_TRUE(slurp(dir.path("file.PLM")) == std::string(bytes.begin(), bytes.end()));
 
+    // Through a symbolic link, the file it points to is written and the link kept.
+    ASSERT_EQ(::symlink("copy", dir.path("link").c_str()), 0) << std::strerror(errno);
+    const DumpRun linked = run({"-o", dir.path("link"), path});
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    EXPECT_EQ(slurp(dir.path("copy")), listing_text);
+    struct stat link_info {};
+    ASSERT_EQ(::lstat(dir.path("link").c_str(), &link_info), 0);
+    EXPECT_TRUE(S_ISLNK(link_info.st_mode));
+    ASSERT_EQ(::unlink(dir.path("link").c_str()), 0);
+
     const DumpRun folder = run({"-o", dir.path(), path});
     EXPECT_EQ(folder.status, 1);
     EXPECT_EQ(folder.err, "plim-dump: cannot write " + dir.path() + ": Is a directory\n");
     const DumpRun no_folder = run({"-o", dir.path("none/file"), path});
     EXPECT_EQ(no_folder.status, 1);
-    EXPECT_EQ(no_folder.err,
-              "plim-dump: cannot write " + dir.path("none/file") + ": No such file or directory\n");
+    EXPECT_EQ(no_folder.err, "plim-dump: cannot write " + dir.path("none/file") +
+                                 ": cannot make a new file beside it (No such file or "
+                                 "directory)\n");
 }
 
 }  // namespace
