@@ -157,6 +157,12 @@ TEST_F(DumpTest, HelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: plim-dump [OPTION]... FILE\n", 0), 0u) << help.out;
     EXPECT_EQ(help.err, "");
+    // Every option, and an example of each.
+    for (const char* text :
+         {"--skip=OFFSET", "--length=COUNT", "--text=ENCODING", "--reverse", "--output=FILE",
+          "-s 0x100 -n 600", "-s 1G", "| plim-dump -", "--text=shift_jis", "-r -o"}) {
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    }
     const DumpRun version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "plim-dump " PLIM_VERSION "\n");
