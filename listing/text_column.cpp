@@ -103,8 +103,13 @@ struct TextColumn::Converter {
         std::uint64_t key;  // the bytes, the first in the lowest, and their count; 0: none
         Glyph glyph;
     };
-    static constexpr std::size_t longer_cache_size = 4096;  // 2^12, as the hash takes 12 bits
-    Longer longer_cache[longer_cache_size] = {};
+    static constexpr std::size_t longer_cache_size = 16384;  // 2^14, as the hash takes 14 bits
+    struct FreeLonger {
+        void operator()(Longer* p) const { std::free(p); }
+    };
+    // Zeroed (no key) and never touched where there are no such characters.
+    std::unique_ptr<Longer[], FreeLonger> longer_cache{
+        static_cast<Longer*>(std::calloc(longer_cache_size, sizeof(Longer)))};
     bool ascii_as_is = false;  // printable ASCII shows as itself
 
     static constexpr Glyph dot{Glyph::none, 1, 1, 1, {'.'}};
@@ -172,7 +177,7 @@ struct TextColumn::Converter {
         for (std::size_t i = size; i > 0; --i) {
             key = key << 8 | p[i - 1];
         }
-        Longer& entry = longer_cache[(key * 0x9E3779B97F4A7C15u) >> 52];
+        Longer& entry = longer_cache[(key * 0x9E3779B97F4A7C15u) >> 50];
         if (entry.key != key) {
             entry = {key, convert(p, size)};
         }
@@ -199,7 +204,7 @@ std::unique_ptr<TextColumn> TextColumn::open(TextEncoding encoding, std::string&
     }
     // The single bytes first, then a row for each byte that starts a pair.
     converter->glyphs.reset(static_cast<Glyph*>(std::calloc(256 + rows * 256, sizeof(Glyph))));
-    if (!converter->glyphs) {
+    if (!converter->glyphs || !converter->longer_cache) {
         error = std::strerror(ENOMEM);
         return nullptr;
     }
@@ -384,9 +389,14 @@ char* TextColumn::put_pages(char* out, std::uint64_t offset, const unsigned char
         std::memcpy(out, page, head_size);
         out += head_size;
         const char* p = page + head_size;
+        // The lines' offsets have as many digits each but where the page
+        // crosses a power of ten.
+        const std::size_t digits = offset_digits(offset + done);
+        const bool same_digits = digits == offset_digits(offset + done + n - 1);
         for (std::size_t line = 0; line * bytes_per_line < n; ++line) {
             const std::size_t first = done + line * bytes_per_line;
-            const std::size_t size = offset_digits(offset + first) + line_body_size;
+            const std::size_t size =
+                (same_digits ? digits : offset_digits(offset + first)) + line_body_size;
             const std::size_t k = count - first < bytes_per_line ? count - first : bytes_per_line;
             if (carry_ == 0 && converter_->ascii_as_is && k == bytes_per_line &&
                 all_printable_ascii(bytes + first)) {
