@@ -1,5 +1,6 @@
 #include "dump/list_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -35,11 +36,13 @@ int list_file(const Options& options, int fd, const listing::FileKind& kind,
     }
 
     // Neither buffer is initialised: reading and formatting fill what is used.
-    constexpr std::size_t pages_per_block = block_size / listing::bytes_per_page;
+    // A block's pages are written at once; with another character column,
+    // whose pages take more room, a quarter of them at a time.
+    const std::size_t pages_per_write = block_size / listing::bytes_per_page / (column ? 4 : 1);
     const std::size_t page_room =
         column ? listing::TextColumn::max_page_size : listing::max_page_size;
     const std::unique_ptr<unsigned char[]> input(new unsigned char[block_size]);
-    const std::unique_ptr<char[]> text(new char[pages_per_block * page_room]);
+    const std::unique_ptr<char[]> text(new char[pages_per_write * page_room]);
 
     // A regular file is not read up to the start; a pipe is.
     std::uint64_t offset = options.skip;
@@ -65,15 +68,18 @@ int list_file(const Options& options, int fd, const listing::FileKind& kind,
         // With another character column, the last page waits for the bytes
         // after it, unless there are none.
         const std::size_t listed = column && !at_end ? have - listing::bytes_per_page : have;
-        if (listed > 0) {
-            const char* end =
-                column ? column->put_pages(text.get(), offset, input.get(), listed, have - listed)
-                       : listing::put_pages(text.get(), offset, input.get(), listed);
-            const auto size = static_cast<std::size_t>(end - text.get());
-            if (!write(std::string_view(text.get(), size))) {
+        for (std::size_t done = 0; done < listed;) {
+            const std::size_t n =
+                std::min(listed - done, pages_per_write * listing::bytes_per_page);
+            const unsigned char* bytes = input.get() + done;
+            const char* end = column
+                                  ? column->put_pages(text.get(), offset, bytes, n, have - done - n)
+                                  : listing::put_pages(text.get(), offset, bytes, n);
+            if (!write(std::string_view(text.get(), static_cast<std::size_t>(end - text.get())))) {
                 return write_refused;
             }
-            offset += listed;
+            offset += n;
+            done += n;
         }
         held = have - listed;
         std::memmove(input.get(), input.get() + listed, held);
