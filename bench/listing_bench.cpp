@@ -10,6 +10,8 @@
 //   encoding (throughput in input bytes per second, as Format);
 // - Parse: the listing of 1 MiB of random bytes read back by ListingParser,
 //   in blocks as plim-dump -r reads them (throughput in bytes of listing);
+// - Parse/<implementation>: the same with each implementation of full lines
+//   that this processor runs;
 // - ReadPage: read_page() on a 1 MiB file, cycling through its pages;
 // - PageFloor: the least any page read costs on the same file: stat, open,
 //   one 256-byte pread and close. ReadPage / PageFloor is the routine's
@@ -37,6 +39,7 @@
 #include "listing/format_variants.h"
 #include "listing/page.h"
 #include "listing/parse.h"
+#include "listing/parse_variants.h"
 #include "listing/text_column.h"
 
 namespace {
@@ -121,6 +124,15 @@ void register_variants() {
         benchmark::RegisterBenchmark(name.c_str(), FormatWith, variant)
             ->ArgNames({"bytes", "offset"})
             ->Args({1 << 20, 0});
+    }
+}
+
+void ParseWith(benchmark::State& state, std::string_view variant);
+
+void register_parse_variants() {
+    for (const std::string_view variant : listing::parse_variants()) {
+        const std::string name = "Parse/" + std::string(variant);
+        benchmark::RegisterBenchmark(name.c_str(), ParseWith, variant);
     }
 }
 
@@ -219,6 +231,15 @@ void Parse(benchmark::State& state) {
 }
 BENCHMARK(Parse);
 
+void ParseWith(benchmark::State& state, std::string_view variant) {
+    if (!listing::use_parse_variant(variant)) {
+        state.SkipWithError("this processor cannot run it");
+        return;
+    }
+    Parse(state);
+    listing::use_parse_variant(listing::parse_variants().front());
+}
+
 void ReadPage(benchmark::State& state) {
     std::size_t page = 0;
     for (auto _ : state) {
@@ -267,6 +288,7 @@ BENCHMARK(PageFloor);
 
 int main(int argc, char** argv) {
     register_variants();
+    register_parse_variants();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "listing/parse_lines.h"
+
 namespace listing {
 namespace {
 
@@ -69,6 +71,54 @@ std::string offset_text(std::uint64_t offset) {
 
 }  // namespace
 
+std::size_t detail::read_full_lines_scalar(const char* text, std::size_t size, std::uint64_t offset,
+                                           unsigned char* out, std::size_t lines) {
+    const std::size_t digits = offset_digits(offset);
+    const std::size_t line_size = digits + line_body_size;
+    std::size_t n = 0;
+    for (; n < lines && (n + 1) * line_size <= size; ++n) {
+        const std::uint64_t at = offset + n * bytes_per_line;
+        const char* line = text + n * line_size;
+        unsigned char* cells = out + n * bytes_per_line;
+        char expected[max_line_size];
+        if (offset_digits(at) != digits || decode_cells(line + digits, cells) != bytes_per_line ||
+            put_line(expected, at, cells, bytes_per_line) != expected + line_size ||
+            std::memcmp(expected, line, line_size) != 0) {
+            break;
+        }
+    }
+    return n;
+}
+
+std::size_t detail::read_full_pages_scalar(const char* text, std::size_t size, std::uint64_t offset,
+                                           unsigned char* out, std::size_t pages) {
+    // The cells of each page read as they stand, then the page compared
+    // with what the format writes for their bytes.
+    const std::size_t digits = offset_digits(offset);
+    const std::size_t page_size =
+        page_head.size() + lines_per_page * (digits + line_body_size) + crlf.size();
+    std::size_t n = 0;
+    for (; n < pages && (n + 1) * page_size <= size; ++n) {
+        const char* page = text + n * page_size;
+        const std::uint64_t at = offset + n * bytes_per_page;
+        unsigned char* bytes = out + n * bytes_per_page;
+        std::size_t lines = 0;
+        const char* body = page + page_head.size() + digits;
+        while (lines < lines_per_page &&
+               decode_cells(body, bytes + lines * bytes_per_line) == bytes_per_line) {
+            ++lines;
+            body += digits + line_body_size;
+        }
+        char expected[max_page_size];
+        if (lines < lines_per_page ||
+            put_page(expected, at, bytes, bytes_per_page) != expected + page_size ||
+            std::memcmp(expected, page, page_size) != 0) {
+            break;
+        }
+    }
+    return n;
+}
+
 void ListingParser::fail(std::string what, std::optional<std::uint64_t> line) {
     if (!error_) {
         error_ = Error{line.value_or(line_), std::move(what)};
@@ -86,6 +136,13 @@ std::size_t ListingParser::parse(std::string_view text, bool at_end,
                 break;  // more to come, or an error
             }
             continue;
+        }
+        if (state_ == State::page_or_end && next_offset_) {
+            const std::size_t read = full_pages(text.substr(pos), bytes);
+            pos += read;
+            if (read > 0) {
+                continue;
+            }
         }
         if (state_ == State::page_or_end && text.size() - pos > empty_line.size()) {
             const std::optional<std::size_t> size = exact_page(text, pos, bytes);
@@ -180,18 +237,40 @@ std::size_t ListingParser::next_line(std::string_view text, std::size_t pos, boo
     return size;
 }
 
+std::size_t ListingParser::full_pages(std::string_view text, std::vector<unsigned char>& bytes) {
+    const std::uint64_t offset = *next_offset_;
+    const std::size_t page_size = detail::page_head.size() +
+                                  lines_per_page * (offset_digits(offset) + line_body_size) +
+                                  crlf.size();
+    const auto most = static_cast<std::size_t>(
+        std::min<std::uint64_t>(text.size() / page_size, (largest_end - offset) / bytes_per_page));
+    if (most == 0) {
+        return 0;
+    }
+    const std::size_t old = bytes.size();
+    bytes.resize(old + most * bytes_per_page);
+    const std::size_t pages = detail::chosen_read_full_pages()(text.data(), text.size(), offset,
+                                                               bytes.data() + old, most);
+    bytes.resize(old + pages * bytes_per_page);
+    next_offset_ = offset + pages * bytes_per_page;
+    line_ += pages * (lines_per_page + 3);  // the header, the rule and the empty line too
+    return pages * page_size;
+}
+
 std::optional<std::size_t> ListingParser::exact_page(std::string_view text, std::size_t pos,
                                                      std::vector<unsigned char>& bytes) {
     const char* const start = text.data() + pos;
     const char* const end = text.data() + text.size();
-    constexpr std::size_t head_size = 2 * (header_line.size() + crlf.size());
-    if (static_cast<std::size_t>(end - start) < head_size) {
+    if (static_cast<std::size_t>(end - start) < detail::page_head.size()) {
         return std::nullopt;
+    }
+    if (std::memcmp(start, detail::page_head.data(), detail::page_head.size()) != 0) {
+        return 0;
     }
     unsigned char page[bytes_per_page];
     std::size_t count = 0;
     std::size_t lines = 0;
-    const char* p = start + head_size;
+    const char* p = start + detail::page_head.size();
     std::uint64_t offset = 0;
     if (next_offset_) {
         offset = *next_offset_;
@@ -211,57 +290,58 @@ std::optional<std::size_t> ListingParser::exact_page(std::string_view text, std:
             offset = offset * 10 + digit;
         }
     }
-    // Each line where the format puts it: as long as its offset's digits
-    // make it, the next one after it, until the empty line. The digits are
-    // the same for all the lines of a page but where it crosses a power of
-    // ten.
-    const std::size_t first_digits = offset_digits(offset);
-    const bool same_digits = first_digits == offset_digits(offset + bytes_per_page);
-    for (; lines < lines_per_page; ++lines) {
+    // Each line where the format puts it, as long as its offset's digits
+    // make it, the next one after it, until the empty line: the full lines
+    // that are exactly as written all at once, then one line alone (one
+    // whose offset has a digit more, the short last line, or one that
+    // differs, which ends it), and so on.
+    const detail::ReadFullLines read_full_lines = detail::chosen_read_full_lines();
+    while (lines < lines_per_page) {
+        const std::size_t digits = offset_digits(offset + count);
+        const std::size_t full =
+            read_full_lines(p, static_cast<std::size_t>(end - p), offset + count, page + count,
+                            lines_per_page - lines);
+        p += full * (digits + line_body_size);
+        count += full * bytes_per_line;
+        lines += full;
+        if (lines == lines_per_page) {
+            break;
+        }
         if (end - p < 2) {
             return std::nullopt;
         }
         if (p[0] == '\r' && p[1] == '\n') {
             break;
         }
-        const std::size_t size =
-            (same_digits ? first_digits : offset_digits(offset + count)) + line_body_size;
+        const std::size_t size = offset_digits(offset + count) + line_body_size;
         if (static_cast<std::size_t>(end - p) < size) {
             return std::nullopt;
         }
-        if (p[size - 1] != '\n') {
-            return 0;
-        }
         const std::size_t k = decode_cells(p + size - line_body_size, page + count);
-        if (k == 0) {
+        char expected[max_line_size];
+        if (k == 0 || put_line(expected, offset + count, page + count, k) != expected + size ||
+            std::memcmp(expected, p, size) != 0) {
             return 0;
         }
         count += k;
         p += size;
+        ++lines;
         if (k < bytes_per_line) {
-            ++lines;
             break;
         }
     }
     if (static_cast<std::size_t>(end - p) < empty_line.size()) {
         return std::nullopt;
     }
-    if (count == 0 || count > largest_end - offset) {
+    if (count == 0 || count > largest_end - offset ||
+        std::memcmp(p, empty_line.data(), empty_line.size()) != 0) {
         return 0;
     }
     p += empty_line.size();
-    // The page must be exactly what the format writes for these bytes.
-    char expected[max_page_size];
-    const char* expected_end = put_page(expected, offset, page, count);
-    const auto size = static_cast<std::size_t>(p - start);
-    if (static_cast<std::size_t>(expected_end - expected) != size ||
-        std::memcmp(expected, start, size) != 0) {
-        return 0;
-    }
     bytes.insert(bytes.end(), page, page + count);
     next_offset_ = offset + count;
     line_ += lines + 3;  // the header, the rule and the empty line too
-    return size;
+    return static_cast<std::size_t>(p - start);
 }
 
 void ListingParser::read_line(std::string_view line, std::vector<unsigned char>& bytes) {

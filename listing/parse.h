@@ -68,6 +68,10 @@ class ListingParser {
     // not all there yet (an error then, if there is no more to come).
     std::size_t next_line(std::string_view text, std::size_t pos, bool at_end);
     std::size_t read_name(std::string_view text, std::size_t pos, bool at_end);
+    // The whole pages of 256 bytes at the start of `text`, each exactly as
+    // put_page() writes it, after the page before: how many characters they
+    // take (0 for none).
+    std::size_t full_pages(std::string_view text, std::vector<unsigned char>& bytes);
     // A whole page at `pos`, exactly as put_page() writes it: returns its
     // size, 0 for anything else (which the line by line path then reads),
     // or nothing when `text` ends before the page could.

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "listing/format.h"
+#include "listing/parse_lines.h"
+#include "listing/parse_variants.h"
 #include "tests/listing/reference.h"
 
 namespace {
@@ -233,6 +235,138 @@ TEST(ListingParser, Refusals) {
             EXPECT_FALSE(p.done) << c.name;
         }
     }
+}
+
+// Every implementation of the full lines and pages that this processor
+// runs reads exactly what the scalar one reads: the same lines and pages,
+// the same bytes, stopping at the same place, on listings as written and on
+// every listing that differs from one in a single character.
+class ParseVariants : public ::testing::TestWithParam<std::string_view> {
+  protected:
+    void TearDown() override { listing::use_parse_variant(listing::parse_variants().front()); }
+
+    struct Read {
+        std::size_t count;
+        std::vector<unsigned char> bytes;
+        bool operator==(const Read&) const = default;
+    };
+
+    // What `variant` reads of `text` as full lines or full pages from `offset`.
+    static Read read(std::string_view variant, bool pages, std::string_view text,
+                     std::uint64_t offset) {
+        EXPECT_TRUE(listing::use_parse_variant(variant));
+        std::vector<unsigned char> bytes(text.size());
+        const std::size_t count = pages ? listing::detail::chosen_read_full_pages()(
+                                              text.data(), text.size(), offset, bytes.data(), 1000)
+                                        : listing::detail::chosen_read_full_lines()(
+                                              text.data(), text.size(), offset, bytes.data(), 1000);
+        bytes.resize(count * (pages ? 256 : 16));
+        return {count, bytes};
+    }
+
+    void expect_as_scalar(bool pages, std::string_view text, std::uint64_t offset,
+                          const std::string& what) {
+        const Read scalar = read("scalar", pages, text, offset);
+        const Read got = read(GetParam(), pages, text, offset);
+        ASSERT_EQ(got.count, scalar.count) << what;
+        ASSERT_TRUE(got.bytes == scalar.bytes) << what;
+    }
+};
+
+// The pages of `bytes` from `offset` on, 256 bytes to a page, without the
+// file-name line.
+std::string pages_of(const std::vector<unsigned char>& bytes, std::uint64_t offset) {
+    std::string text;
+    for (std::size_t done = 0; done < bytes.size(); done += 256) {
+        const std::size_t n = std::min<std::size_t>(256, bytes.size() - done);
+        text += reference::page(offset + done, {bytes.begin() + done, bytes.begin() + done + n});
+    }
+    return text;
+}
+
+// Offsets of every count of digits, where the last three digits carry over
+// within a page and where the offset gains a digit, and the largest.
+TEST_P(ParseVariants, ListingsAsWritten) {
+    std::vector<unsigned char> all(256 * 9);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i] = static_cast<unsigned char>(i * 7 + i / 256);
+    }
+    std::vector<std::uint64_t> offsets = {0, 16, 256, 744, 992, 4000, 9'999'744};
+    for (std::uint64_t power = 100'000'000; power <= 1'000'000'000'000'000'000u; power *= 10) {
+        offsets.push_back(power - 1024);
+        offsets.push_back(power - 5);
+    }
+    offsets.push_back(9'223'372'036'854'775'807u - all.size());
+    for (const std::uint64_t offset : offsets) {
+        const std::string pages = pages_of(all, offset);
+        const Read got = read(GetParam(), true, pages, offset);
+        // All pages are read but one that crosses a power of ten and those
+        // after it.
+        if (listing::offset_digits(offset) == listing::offset_digits(offset + all.size() - 1)) {
+            EXPECT_EQ(got.count, 9u) << offset;
+            EXPECT_TRUE(got.bytes == all) << offset;
+        }
+        expect_as_scalar(true, pages, offset, "pages at " + std::to_string(offset));
+        // The lines of the first page, after its header and rule line.
+        const std::string lines = pages.substr(162, pages.find("\r\n\r\n") + 2 - 162);
+        expect_as_scalar(false, lines, offset, "lines at " + std::to_string(offset));
+        // Cut anywhere in the last line.
+        for (std::size_t cut = lines.size() - 83; cut < lines.size(); cut += 7) {
+            expect_as_scalar(false, lines.substr(0, cut), offset, "cut at " + std::to_string(cut));
+        }
+    }
+}
+
+// Each character of two pages, of a line's cells, marks and characters and
+// of the header and the rule line, changed in a few ways: nothing that
+// differs from what the format writes is read as if it did not.
+TEST_P(ParseVariants, EveryOneCharacterChange) {
+    std::mt19937 random(7);
+    std::vector<unsigned char> bytes(512);
+    for (auto& b : bytes) {
+        b = static_cast<unsigned char>(random());
+    }
+    // Printable bytes, so that the character column shows them, and one
+    // line of the digits' neighbours.
+    for (std::size_t i = 0; i < 16; ++i) {
+        bytes[32 + i] = static_cast<unsigned char>("09AF:@GF/0af 9~\x7f"[i]);
+    }
+    const std::uint64_t offset = 992;  // the last three digits carry over
+    const std::string pages = pages_of(bytes, offset);
+    const char replacements[] = {'0', '9', 'A', 'F', 'a', ' ', '|', '-', '.', '\r', '@', 'G'};
+    for (std::size_t at = 0; at < pages.size(); ++at) {
+        for (const char by : replacements) {
+            if (pages[at] == by) {
+                continue;
+            }
+            std::string changed = pages;
+            changed[at] = by;
+            std::string what = "changed to ";
+            what += by;
+            what += " at " + std::to_string(at);
+            expect_as_scalar(true, changed, offset, what);
+            const std::string lines = changed.substr(162, 16 * 82);
+            expect_as_scalar(false, lines, offset, what);
+            if (::testing::Test::HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Supported, ParseVariants, ::testing::ValuesIn(listing::parse_variants()),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(ParseVariantNames, FastestFirstScalarLastAndUnknownRefused) {
+    const std::vector<std::string_view> names = listing::parse_variants();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "scalar");
+    EXPECT_EQ(listing::parse_variant(), names.front());
+    EXPECT_FALSE(listing::use_parse_variant("none such"));
+    EXPECT_EQ(listing::parse_variant(), names.front());
+    EXPECT_TRUE(listing::use_parse_variant("scalar"));
+    EXPECT_EQ(listing::parse_variant(), "scalar");
+    EXPECT_TRUE(listing::use_parse_variant(names.front()));
 }
 
 }  // namespace
