@@ -1,22 +1,27 @@
 #include "listing/text_column.h"
 
+#include "listing/text_tables.h"
+
 #include <iconv.h>
 #include <langinfo.h>
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <limits>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
 namespace listing {
+
+// The tables and their looks, the column's own.
+using namespace text;
 
 std::optional<TextEncoding> text_encoding(std::string_view name) {
     const struct {
@@ -41,26 +46,6 @@ bool TextColumn::locale_is_ascii() {
     return std::strcmp(::nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0;
 }
 
-// What a sequence of bytes shows, once converted. Each kind but `longer`
-// has the text that stands for it (a "." for each byte, for a byte that is
-// no character and for a character not shown), so that a line's bytes can
-// be written without asking which kind they are.
-struct TextColumn::Glyph {
-    enum Kind : unsigned char {
-        unknown,  // not converted yet: all zero
-        none,     // no character: the first byte is ".", alone
-        longer,   // the start of a character of more bytes
-        hidden,   // a character that is not printable or that the locale
-                  // lacks: a "." for each of its bytes
-        shown,
-    };
-    Kind kind;
-    unsigned char length;  // of the character, in bytes; 0 for unknown and longer
-    unsigned char width;   // in cells on screen
-    unsigned char size;    // of `text`
-    char text[4];          // in the locale's character set
-};
-
 namespace {
 
 // Whether all 16 bytes are printable ASCII (32 to 126).
@@ -80,110 +65,22 @@ bool all_printable_ascii(const unsigned char* bytes) {
 #endif
 }
 
+// Bit j set where `lengths[j]` (j from 0 to 15) is `n`.
+std::uint64_t positions_of(const unsigned char* lengths, unsigned char n) {
+#if defined(__SSE2__)
+    const __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lengths));
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(static_cast<char>(n)))));
+#else
+    std::uint64_t bits = 0;
+    for (std::size_t j = 0; j < bytes_per_line; ++j) {
+        bits |= std::uint64_t{lengths[j] == n} << j;
+    }
+    return bits;
+#endif
+}
+
 }  // namespace
-
-// The conversion from the encoding and what it has given, each sequence
-// converted the first time it is met: every single byte; every pair that
-// starts with the first byte of a longer character, in a row of 256 for
-// that byte; and the last characters of three or four bytes.
-struct TextColumn::Converter {
-    iconv_t to_wide = reinterpret_cast<iconv_t>(-1);
-    Glyph single[256] = {};
-    // Where the glyph of the byte pair (b, next) is: at (row[b] & 0xffffff)
-    // + (next & row[b] >> 24), so that a byte that starts no pair has one
-    // entry whatever follows it, and a line's glyphs are looked up without
-    // branches.
-    std::uint32_t row[256] = {};
-    struct Free {
-        void operator()(Glyph* p) const { std::free(p); }
-    };
-    std::unique_ptr<Glyph[], Free> glyphs;  // zeroed: `unknown`
-    // The characters of three or four bytes met last, by their bytes.
-    struct Longer {
-        std::uint64_t key;  // the bytes, the first in the lowest, and their count; 0: none
-        Glyph glyph;
-    };
-    static constexpr std::size_t longer_cache_size = 16384;  // 2^14, as the hash takes 14 bits
-    struct FreeLonger {
-        void operator()(Longer* p) const { std::free(p); }
-    };
-    // Zeroed (no key) and never touched where there are no such characters.
-    std::unique_ptr<Longer[], FreeLonger> longer_cache{
-        static_cast<Longer*>(std::calloc(longer_cache_size, sizeof(Longer)))};
-    bool ascii_as_is = false;  // printable ASCII shows as itself
-
-    static constexpr Glyph dot{Glyph::none, 1, 1, 1, {'.'}};
-
-    static Glyph dots(std::size_t length) {
-        const auto n = static_cast<unsigned char>(length);
-        return {Glyph::hidden, n, n, n, {'.', '.', '.', '.'}};
-    }
-
-    ~Converter() {
-        if (to_wide != reinterpret_cast<iconv_t>(-1)) {
-            ::iconv_close(to_wide);
-        }
-    }
-
-    // What the `size` bytes at `p` are: one character, the start of one, or
-    // neither.
-    Glyph convert(const unsigned char* p, std::size_t size) {
-        ::iconv(to_wide, nullptr, nullptr, nullptr, nullptr);
-        char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(p));
-        std::size_t in_left = size;
-        wchar_t wide[2];
-        char* out = reinterpret_cast<char*>(wide);
-        std::size_t out_left = sizeof wide;
-        if (::iconv(to_wide, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1)) {
-            return errno == EINVAL ? Glyph{Glyph::longer, 0, 0, 0, {}} : dot;
-        }
-        if (in_left != 0 || out_left != sizeof wide - sizeof(wchar_t)) {
-            return dot;
-        }
-        // Printable and as wide as its bytes' cells at most; in the locale's
-        // character set in at most four bytes.
-        const int width = ::wcwidth(wide[0]);
-        if (width < 1 || static_cast<std::size_t>(width) > size) {
-            return dots(size);
-        }
-        char text[MB_LEN_MAX];
-        std::mbstate_t state{};
-        const std::size_t text_size = std::wcrtomb(text, wide[0], &state);
-        if (text_size == static_cast<std::size_t>(-1) || text_size > sizeof Glyph::text) {
-            return dots(size);
-        }
-        Glyph glyph{Glyph::shown,
-                    static_cast<unsigned char>(size),
-                    static_cast<unsigned char>(width),
-                    static_cast<unsigned char>(text_size),
-                    {}};
-        std::memcpy(glyph.text, text, text_size);
-        return glyph;
-    }
-
-    // The glyph of the pair at `p`, whose first byte starts a longer
-    // character.
-    const Glyph& pair(const unsigned char* p) {
-        Glyph& glyph = glyphs[(row[p[0]] & 0xffffff) + p[1]];
-        if (glyph.kind == Glyph::unknown) {
-            glyph = convert(p, 2);
-        }
-        return glyph;
-    }
-
-    // The glyph of the `size` (3 or 4) bytes at `p`.
-    const Glyph& longer(const unsigned char* p, std::size_t size) {
-        std::uint64_t key = size;
-        for (std::size_t i = size; i > 0; --i) {
-            key = key << 8 | p[i - 1];
-        }
-        Longer& entry = longer_cache[(key * 0x9E3779B97F4A7C15u) >> 50];
-        if (entry.key != key) {
-            entry = {key, convert(p, size)};
-        }
-        return entry.glyph;
-    }
-};
 
 std::unique_ptr<TextColumn> TextColumn::open(TextEncoding encoding, std::string& error) {
     const char* name = encoding == TextEncoding::shift_jis ? "CP932"
@@ -191,6 +88,7 @@ std::unique_ptr<TextColumn> TextColumn::open(TextEncoding encoding, std::string&
                        : encoding == TextEncoding::utf_8   ? "UTF-8"
                                                            : "ASCII";
     auto converter = std::make_unique<Converter>();
+    converter->encoding = encoding;
     converter->to_wide = ::iconv_open("WCHAR_T", name);
     if (converter->to_wide == reinterpret_cast<iconv_t>(-1)) {
         error = std::string("cannot convert from ") + name + ": " + std::strerror(errno);
@@ -203,12 +101,37 @@ std::unique_ptr<TextColumn> TextColumn::open(TextEncoding encoding, std::string&
         rows += converter->single[b].kind == Glyph::longer ? 1 : 0;
     }
     // The single bytes first, then a row for each byte that starts a pair.
-    converter->glyphs.reset(static_cast<Glyph*>(std::calloc(256 + rows * 256, sizeof(Glyph))));
-    if (!converter->glyphs || !converter->longer_cache) {
+    converter->pairs = zeroed_looks(256 + rows * 256 + 1);
+    if (encoding == TextEncoding::utf_8 || encoding == TextEncoding::euc_jp) {
+        converter->threes = zeroed_looks(1 << 16);
+    }
+    if (!converter->pairs || (encoding != TextEncoding::shift_jis &&
+                              encoding != TextEncoding::ascii && !converter->threes)) {
         error = std::strerror(ENOMEM);
         return nullptr;
     }
     std::uint32_t next_row = 256;
+    converter->slow_index = static_cast<std::uint32_t>(256 + rows * 256);
+    std::size_t run_count = 0;
+    int row_number = 0;
+    for (int b = 0; b < 256; ++b) {
+        if (converter->single[b].kind != Glyph::longer) {
+            continue;
+        }
+        ++row_number;
+        if (run_count > 0 && converter->runs[run_count - 1].last == b - 1) {
+            converter->runs[run_count - 1].last = b;
+        } else if (run_count < 2) {
+            converter->runs[run_count++] = {b, b, b - row_number};
+        } else {
+            run_count = 3;
+            break;
+        }
+    }
+    converter->in_runs = run_count <= 2;
+    if (run_count == 1) {
+        converter->runs[1] = converter->runs[0];  // the same bytes twice: only those
+    }
     converter->ascii_as_is = true;
     for (int b = 0; b < 256; ++b) {
         const Glyph& single = converter->single[b];
@@ -217,7 +140,7 @@ std::unique_ptr<TextColumn> TextColumn::open(TextEncoding encoding, std::string&
             next_row += 256;
         } else {
             converter->row[b] = static_cast<std::uint32_t>(b);
-            converter->glyphs[b] = single;
+            converter->pairs[b] = Converter::pack(single);
         }
         if (b >= 32 && b <= 126) {
             converter->ascii_as_is = converter->ascii_as_is && single.kind == Glyph::shown &&
@@ -227,34 +150,14 @@ std::unique_ptr<TextColumn> TextColumn::open(TextEncoding encoding, std::string&
     return std::unique_ptr<TextColumn>(new TextColumn(std::move(converter)));
 }
 
-TextColumn::TextColumn(std::unique_ptr<Converter> converter) : converter_(std::move(converter)) {}
+TextColumn::TextColumn(std::unique_ptr<text::Converter> converter)
+    : converter_(std::move(converter)) {}
 
 TextColumn::~TextColumn() = default;
 
-const TextColumn::Glyph& TextColumn::glyph_at(const unsigned char* p, std::size_t available) {
-    const Glyph& single = converter_->single[*p];
-    if (single.kind != Glyph::longer) {
-        return single;
-    }
-    if (available < 2) {
-        return Converter::dot;
-    }
-    const Glyph& pair = converter_->pair(p);
-    if (pair.kind != Glyph::longer) {
-        return pair;
-    }
-    for (std::size_t size = 3; size <= 4 && size <= available; ++size) {
-        const Glyph& longer = converter_->longer(p, size);
-        if (longer.kind != Glyph::longer) {
-            return longer;
-        }
-    }
-    return Converter::dot;
-}
-
 TextColumn::Placed TextColumn::put_glyph(char* out, const unsigned char* line, std::size_t i,
                                          std::size_t available, bool& overhang) {
-    const Glyph& glyph = glyph_at(line + i, available - i);
+    const Glyph glyph = converter_->glyph_at(line + i, available - i);
     const std::size_t room = bytes_per_line - i;
     if (glyph.kind != Glyph::shown) {
         // A "." for each byte, on the next line for those that are there.
@@ -293,73 +196,149 @@ char* TextColumn::put_column(char* out, const unsigned char* line, std::size_t c
     carry_ = 0;
     carry_dots_ = false;
     bool overhang = false;
-    // What each position starts, as far as the pair there tells, looked up
-    // for all of them at once: one byte, or two (`pairs`), or what only
-    // put_glyph() tells (`slow`: not in the tables yet, longer than two
-    // bytes, or running past the line).
-    Glyph glyph[bytes_per_line];
-    unsigned char lengths[bytes_per_line] = {};
-    const auto look_up = [&](std::size_t j, unsigned next) {
-        const std::uint32_t row = c.row[line[j]];
-        glyph[j] = c.glyphs[(row & 0xffffff) + (next & row >> 24)];
-        lengths[j] = glyph[j].length;
-    };
-    if (count == bytes_per_line && available > bytes_per_line) {
-        for (std::size_t j = 0; j < bytes_per_line; ++j) {
-            look_up(j, line[j + 1]);  // a full line with a byte after it: no checks
+
+    // What each position starts, looked up for all of them at once as if a
+    // character started at each; the lookups read up to three bytes after
+    // it, zeros past what may be read (which no character takes).
+    constexpr std::size_t reach = bytes_per_line + 3;
+    unsigned char padded[reach];
+    const unsigned char* bytes = line;
+    if (available < reach) {
+        std::memset(padded, 0, reach);
+        std::memcpy(padded, line, available);
+        bytes = padded;
+    }
+    alignas(16) Look looks[bytes_per_line];
+#if defined(__SSE2__)
+    if (c.in_runs) {
+        alignas(16) std::uint16_t index[bytes_per_line];
+        const std::uint32_t in_threes = c.indices(bytes, index);
+        const Look* pairs = c.pairs.get();
+        if (in_threes == 0) {
+            for (std::size_t j = 0; j < bytes_per_line; ++j) {
+                looks[j] = pairs[index[j]];
+            }
+        } else {
+            const Look* threes = c.threes.get();
+            for (std::size_t j = 0; j < bytes_per_line; ++j) {
+                looks[j] = (in_threes >> j & 1 ? threes : pairs)[index[j]];
+            }
         }
-    } else {
-        for (std::size_t j = 0; j < count; ++j) {
-            look_up(j, j + 1 < available ? line[j + 1] : 0);
+    } else
+#endif
+    {
+        for (std::size_t j = 0; j < bytes_per_line; ++j) {
+            const Look look = c.pair_look(bytes + j);
+            looks[j] = look == longer_look ? c.longer_look_at(bytes + j) : look;
         }
     }
-    std::uint64_t pairs = 0;
-    std::uint64_t slow = 0;
+    // Each position's length, what its glyph takes in the line, and its text
+    // padded with spaces to four characters.
+    alignas(16) unsigned char lengths[bytes_per_line];
+    alignas(16) unsigned char advances[bytes_per_line];
+    alignas(16) std::uint32_t texts[bytes_per_line];
 #if defined(__SSE2__)
-    const __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lengths));
-    pairs = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(2))));
-    slow = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_setzero_si128())));
+    {
+        __m128i v[4];
+        for (std::size_t k = 0; k < 4; ++k) {
+            v[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(looks + 4 * k));
+            _mm_store_si128(reinterpret_cast<__m128i*>(texts + 4 * k),
+                            _mm_or_si128(_mm_and_si128(v[k], _mm_set1_epi32(0xffffff)),
+                                         _mm_set1_epi32(0x20000000)));
+        }
+        const auto field = [&v](int shift, int mask) {
+            __m128i f[4];
+            for (std::size_t k = 0; k < 4; ++k) {
+                f[k] = _mm_and_si128(_mm_srli_epi32(v[k], shift), _mm_set1_epi32(mask));
+            }
+            return _mm_packs_epi16(_mm_packs_epi32(f[0], f[1]), _mm_packs_epi32(f[2], f[3]));
+        };
+        _mm_store_si128(reinterpret_cast<__m128i*>(lengths), field(24, 3));
+        _mm_store_si128(reinterpret_cast<__m128i*>(advances), field(26, 7));
+    }
 #else
     for (std::size_t j = 0; j < bytes_per_line; ++j) {
-        pairs |= std::uint64_t{lengths[j] == 2} << j;
-        slow |= std::uint64_t{lengths[j] == 0} << j;
+        lengths[j] = static_cast<unsigned char>(length_of(looks[j]));
+        advances[j] = static_cast<unsigned char>(advance_of(looks[j]));
+        texts[j] = (looks[j] & 0xffffff) | 0x20000000;
     }
 #endif
+    // Those of two and of three bytes, and those that only put_glyph() tells.
     const std::uint64_t in_line = (std::uint64_t{1} << count) - 1;
-    slow &= in_line;
-    const std::uint64_t last = std::uint64_t{1} << (count - 1);
-    slow |= pairs & last;
-    pairs &= ~last;
+    const std::uint64_t twos = positions_of(lengths, 2) & in_line;
+    const std::uint64_t threes = positions_of(lengths, 3) & in_line;
+    const std::uint64_t slow = positions_of(lengths, 0) & in_line;
+    // Spaces where the characters go, which fill their cells: each glyph is
+    // written as its text padded to four characters.
+    constexpr char blank[64] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    std::memcpy(out, blank, sizeof blank);
+
     while (i < count) {
-        // Where characters start from `i` on: every position but the second
-        // byte of a pair that starts a character, found for the whole line
-        // at once as a run of carries (each pair in a row of pairs that
-        // starts a character takes the next one's first byte).
+        // Where characters start from `i` on, found for the whole line at
+        // once. In UTF-8 the bytes that continue a character start none, and
+        // all the others start one. In the other encodings the second byte
+        // of a pair may start another pair: a run of pairs is a run of
+        // carries (each pair that starts a character takes the next one's
+        // first byte); a line with a character of three bytes is walked.
         const std::uint64_t from = in_line & ~std::uint64_t{0} << i;
-        const std::uint64_t firsts = pairs & from;
-        constexpr std::uint64_t odd = 0xAAAAAAAAAAAAAAAAu;
-        const std::uint64_t seconds = (((firsts << 1 | odd) - firsts) ^ odd) ^ firsts;
-        std::uint64_t starts = from & ~seconds;
-        i = count;
-        for (; starts != 0; starts &= starts - 1) {
-            const auto j = static_cast<std::size_t>(__builtin_ctzll(starts));
-            if (slow >> j & 1) {
-                const Placed placed = put_glyph(out, line, j, available, overhang);
-                out = placed.out;
-                i = placed.next;
-                break;
+        std::uint64_t starts = 0;
+        if (c.encoding == TextEncoding::utf_8) {
+            starts = from & ~((twos | threes) << 1 | threes << 2);
+        } else if ((threes & from) == 0) {
+            const std::uint64_t firsts = twos & from;
+            constexpr std::uint64_t odd = 0xAAAAAAAAAAAAAAAAu;
+            const std::uint64_t seconds = (((firsts << 1 | odd) - firsts) ^ odd) ^ firsts;
+            starts = from & ~seconds;
+        } else {
+            for (std::size_t j = i; j < count; j += std::max<unsigned char>(lengths[j], 1)) {
+                starts |= std::uint64_t{1} << j;
             }
-            // The text, then the spaces that fill its cells: as many as its
-            // bytes are more than it is wide. Read before anything is
-            // written: a write through `out` could be to the glyph.
-            const Glyph g = glyph[j];
-            std::uint32_t text;
-            std::memcpy(&text, g.text, sizeof text);
-            const std::size_t size = g.size;
-            const std::size_t step = size + g.length - g.width;
+        }
+        // Each character before the first that put_glyph() writes: its text
+        // and the spaces that fill its cells.
+        const std::uint64_t slow_starts = starts & slow;
+        const std::uint64_t first_slow = slow_starts & (~slow_starts + 1);
+        char* last_out = out;
+        std::size_t last = i;
+        for (std::uint64_t put = starts & (first_slow - 1); put != 0; put &= put - 1) {
+            last = static_cast<std::size_t>(__builtin_ctzll(put));
+            last_out = out;
+            std::uint32_t text = texts[last];
+            if constexpr (std::endian::native == std::endian::big) {
+                text = __builtin_bswap32(text);
+            }
             std::memcpy(out, &text, sizeof text);
-            std::memcpy(out + size, "  ", 2);
-            out += step;
+            out += advances[last];
+        }
+        if (first_slow != 0) {
+            const auto j = static_cast<std::size_t>(__builtin_ctzll(first_slow));
+            const Placed placed = put_glyph(out, line, j, available, overhang);
+            out = placed.out;
+            i = placed.next;
+            continue;
+        }
+        i = count;
+        // The last character may run past the line: it stands here, and the
+        // next line has the cells of its other bytes.
+        const Look look = looks[last];
+        const std::size_t room = count - last;
+        if (length_of(look) > room) {
+            carry_ = length_of(look) - room;
+            if (hidden(look)) {
+                out = last_out + room;  // a "." for each byte here
+                carry_dots_ = true;
+            } else {
+                // A full-width character in the last cell has one cell only:
+                // its second half takes the place of the space before "|".
+                const std::size_t width = length_of(look) - filling_of(look);
+                overhang = width > room;
+                out =
+                    last_out + advance_of(look) - filling_of(look) + (overhang ? 0 : room - width);
+            }
         }
     }
     // A short last line is filled with spaces; then the end of the line.

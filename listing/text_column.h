@@ -29,6 +29,10 @@
 
 namespace listing {
 
+namespace text {
+struct Converter;
+}  // namespace text
+
 enum class TextEncoding { ascii, shift_jis, euc_jp, utf_8 };
 
 // The encoding that `name` names: "ascii", "shift_jis" (as Windows writes it,
@@ -62,13 +66,8 @@ class TextColumn {
     static bool locale_is_ascii();
 
   private:
-    struct Glyph;
-    struct Converter;
-    TextColumn(std::unique_ptr<Converter> converter);
+    TextColumn(std::unique_ptr<text::Converter> converter);
 
-    // What the bytes at `p` begin (`available` of them may be read): a
-    // character, or a byte that is none and shows as ".".
-    const Glyph& glyph_at(const unsigned char* p, std::size_t available);
     char* put_column(char* out, const unsigned char* line, std::size_t count,
                      std::size_t available);
     // The character or byte at `line[i]` as put_column() writes it where it
@@ -80,7 +79,7 @@ class TextColumn {
     Placed put_glyph(char* out, const unsigned char* line, std::size_t i, std::size_t available,
                      bool& overhang);
 
-    std::unique_ptr<Converter> converter_;
+    std::unique_ptr<text::Converter> converter_;
     // Cells at the start of the next line that a character from the line
     // before covers: spaces, or "." for a character that is not shown.
     std::size_t carry_ = 0;
