@@ -6,6 +6,7 @@
 #include <langinfo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cerrno>
@@ -40,6 +41,53 @@ std::optional<TextEncoding> text_encoding(std::string_view name) {
         }
     }
     return std::nullopt;
+}
+
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+bool avx512_runs() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+}
+
+// Whether the column writes its lines with AVX-512: where it runs, until
+// use_text_variant() says otherwise.
+std::atomic<bool>& avx512_chosen() {
+    static std::atomic<bool> chosen{avx512_runs()};
+    return chosen;
+}
+
+bool avx512_in_use() {
+    return avx512_chosen().load(std::memory_order_relaxed);
+}
+#endif
+
+}  // namespace
+
+std::vector<std::string_view> text_variants() {
+    std::vector<std::string_view> names;
+#if defined(__x86_64__) || defined(__i386__)
+    if (avx512_runs()) {
+        names.push_back("avx512");
+    }
+#endif
+    names.push_back("portable");
+    return names;
+}
+
+bool use_text_variant(std::string_view name) {
+    const std::vector<std::string_view> names = text_variants();
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+        return false;
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    avx512_chosen().store(name == "avx512", std::memory_order_relaxed);
+#endif
+    return true;
 }
 
 bool TextColumn::locale_is_ascii() {
@@ -100,16 +148,16 @@ std::unique_ptr<TextColumn> TextColumn::open(TextEncoding encoding, std::string&
         converter->single[b] = converter->convert(&byte, 1);
         rows += converter->single[b].kind == Glyph::longer ? 1 : 0;
     }
-    // The single bytes first, then a row for each byte that starts a pair.
-    converter->pairs = zeroed_looks(256 + rows * 256 + 1);
-    if (encoding == TextEncoding::utf_8 || encoding == TextEncoding::euc_jp) {
-        converter->threes = zeroed_looks(1 << 16);
-    }
-    if (!converter->pairs || (encoding != TextEncoding::shift_jis &&
-                              encoding != TextEncoding::ascii && !converter->threes)) {
+    // The single bytes first, then a row for each byte that starts a pair,
+    // and the entry that stays not_yet; then the characters of three bytes.
+    converter->pairs_size = 256 + rows * 256 + 1;
+    const bool threes = encoding == TextEncoding::utf_8 || encoding == TextEncoding::euc_jp;
+    converter->pairs = zeroed_looks(converter->pairs_size + (threes ? 1 << 16 : 0));
+    if (!converter->pairs) {
         error = std::strerror(ENOMEM);
         return nullptr;
     }
+    converter->threes = threes ? converter->pairs.get() + converter->pairs_size : nullptr;
     std::uint32_t next_row = 256;
     converter->slow_index = static_cast<std::uint32_t>(256 + rows * 256);
     std::size_t run_count = 0;
@@ -146,6 +194,16 @@ std::unique_ptr<TextColumn> TextColumn::open(TextEncoding encoding, std::string&
             converter->ascii_as_is = converter->ascii_as_is && single.kind == Glyph::shown &&
                                      single.size == 1 && single.text[0] == b;
         }
+    }
+    converter->byte_rows = rows < 255;
+    for (int b = 0; b < 256; ++b) {
+        const Look look = converter->pairs[b];
+        for (int k = 0; k < 4; ++k) {
+            converter->single_parts[k][b] = static_cast<unsigned char>(look >> 8 * k);
+        }
+        const std::uint32_t r = converter->row[b];
+        converter->row_numbers[b] =
+            static_cast<unsigned char>(r >> 24 != 0 ? ((r & 0xffffff) >> 8) : 0);
     }
     return std::unique_ptr<TextColumn>(new TextColumn(std::move(converter)));
 }
@@ -219,7 +277,7 @@ char* TextColumn::put_column(char* out, const unsigned char* line, std::size_t c
                 looks[j] = pairs[index[j]];
             }
         } else {
-            const Look* threes = c.threes.get();
+            const Look* threes = c.threes;
             for (std::size_t j = 0; j < bytes_per_line; ++j) {
                 looks[j] = (in_threes >> j & 1 ? threes : pairs)[index[j]];
             }
@@ -372,7 +430,24 @@ char* TextColumn::put_pages(char* out, std::uint64_t offset, const unsigned char
         // crosses a power of ten.
         const std::size_t digits = offset_digits(offset + done);
         const bool same_digits = digits == offset_digits(offset + done + n - 1);
-        for (std::size_t line = 0; line * bytes_per_line < n; ++line) {
+        const std::size_t lines = (n + bytes_per_line - 1) / bytes_per_line;
+        std::size_t line = 0;
+        while (line < lines) {
+#if defined(__x86_64__) || defined(__i386__)
+            // The lines that the vector code writes, up to one of its own.
+            if (same_digits && converter_->byte_rows && avx512_in_use()) {
+                const std::size_t at = done + line * bytes_per_line;
+                const Written written = put_lines_avx512(
+                    *converter_, carry_, carry_dots_, out, p, digits + line_body_size, bytes + at,
+                    n - line * bytes_per_line, count - at + after);
+                out = written.out;
+                line += written.lines;
+                p += written.lines * (digits + line_body_size);
+                if (line == lines) {
+                    break;
+                }
+            }
+#endif
             const std::size_t first = done + line * bytes_per_line;
             const std::size_t size =
                 (same_digits ? digits : offset_digits(offset + first)) + line_body_size;
@@ -388,6 +463,7 @@ char* TextColumn::put_pages(char* out, std::uint64_t offset, const unsigned char
                 out = put_column(out, bytes + first, k, count - first + after);
             }
             p += size;
+            ++line;
         }
         assert(p + crlf.size() == end);
         (void)end;

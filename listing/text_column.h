@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "listing/format.h"
 
@@ -38,6 +39,15 @@ enum class TextEncoding { ascii, shift_jis, euc_jp, utf_8 };
 // The encoding that `name` names: "ascii", "shift_jis" (as Windows writes it,
 // CP932, with ASCII in its lower half), "euc-jp" or "utf-8".
 std::optional<TextEncoding> text_encoding(std::string_view name);
+
+// The implementations of the column that this processor runs, the fastest
+// first, for tests and benchmarks that compare them: "avx512" (with the
+// byte permutes and byte compression of AVX-512) and "portable" (which runs
+// anywhere). All write the same text; columns use the fastest one, until
+// use_text_variant() chooses another (for all of them). Returns false, and
+// changes nothing, when this processor cannot run it or there is none.
+std::vector<std::string_view> text_variants();
+bool use_text_variant(std::string_view name);
 
 class TextColumn {
   public:

@@ -108,8 +108,11 @@ struct Converter {
     std::uint32_t row[256] = {};
     Looks pairs;
     // The characters of three bytes whose first two are a pair that
-    // `pairs` calls longer, at three_index().
-    Looks threes;
+    // `pairs` calls longer, at three_index(), in UTF-8 and EUC-JP: right
+    // after the pairs, in the same allocation, so that vector code can find
+    // either at one index (pairs_size + the index here).
+    Look* threes = nullptr;
+    std::size_t pairs_size = 0;
     // The bytes that start a pair, as two runs of consecutive bytes (first,
     // last, and what a byte less gives its row; one run twice over where one
     // is all), for the indices into `pairs` of a line's positions computed
@@ -125,6 +128,14 @@ struct Converter {
     // what only glyph_at() tells.
     std::uint32_t slow_index = 0;
     bool ascii_as_is = false;  // printable ASCII shows as itself
+    // For vector code that looks up 64 bytes at once: the look of each byte
+    // alone as its four bytes (the text's, then the high byte, which is 0
+    // for a byte that starts a pair or whose glyph is not packed), and each
+    // byte's row of pairs (0 for a byte alone). Only where the rows are
+    // fewer than 255.
+    alignas(64) unsigned char single_parts[4][256] = {};
+    alignas(64) unsigned char row_numbers[256] = {};
+    bool byte_rows = false;
 
     static constexpr Glyph dot{Glyph::none, 1, 1, 1, {'.'}};
 
@@ -400,5 +411,31 @@ struct Converter {
         return four.kind == Glyph::longer ? dot : four;
     }
 };
+
+#if defined(__x86_64__) || defined(__i386__)
+// The targets of the column's AVX-512 code: byte permutes of two registers
+// (VBMI) and byte compression (VBMI2).
+#define PLIM_TEXT_AVX512 "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt,lzcnt"
+
+// What the AVX-512 code wrote: up to where, and how many lines.
+struct Written {
+    char* out;
+    std::size_t lines;
+};
+
+// Writes the lines of a page as TextColumn::put_pages() does, from the
+// first on: each one's start up to its character column (of `prefix`
+// characters, from the page as the ASCII column shows it, whose lines
+// start at `ascii` and are `line_size` characters long), then the column
+// for its bytes, of the `count` at `bytes` (at most 256; `available` may be
+// read), with the cells `carry` (and `carry_dots`) that a character from
+// the line before covers, as put_column() writes it. Stops before a line
+// with a glyph that the tables do not hold yet (which it converts, so that
+// the next one finds it), or that they cannot hold, for put_column().
+// For a converter with byte_rows, on a processor that runs PLIM_TEXT_AVX512.
+__attribute__((target(PLIM_TEXT_AVX512))) Written put_lines_avx512(
+    Converter& c, std::size_t& carry, bool& carry_dots, char* out, const char* ascii,
+    std::size_t line_size, const unsigned char* bytes, std::size_t count, std::size_t available);
+#endif
 
 }  // namespace listing::text

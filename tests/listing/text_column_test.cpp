@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -237,6 +239,114 @@ TEST(TextColumn, CLocaleShowsOnlyAscii) {
               (std::vector<std::string>{std::string(15, 'a') + ". | ", column(".B", 2)}));
     const InLocale utf8("C.UTF-8");
     EXPECT_FALSE(listing::TextColumn::locale_is_ascii());
+}
+
+// Bytes as files hold them: ASCII words, pairs and triples of each of the
+// encodings (Shift_JIS, EUC-JP with its kana and JIS X 0212, UTF-8 of two
+// to four bytes), and now and then a stray byte, from `seed`.
+std::vector<unsigned char> mixed_bytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    const auto in = [&random](int low, int high) {
+        return static_cast<unsigned char>(std::uniform_int_distribution<int>(low, high)(random));
+    };
+    std::vector<unsigned char> bytes;
+    while (bytes.size() < size) {
+        switch (in(0, 7)) {
+            case 0:
+                bytes.insert(bytes.end(), {in('a', 'z'), in('a', 'z'), ' '});
+                break;
+            case 1:
+                bytes.insert(bytes.end(), {in(0x81, 0x9f), in(0x40, 0xfc)});
+                break;
+            case 2:
+                bytes.insert(bytes.end(), {in(0xa1, 0xfe), in(0xa1, 0xfe)});
+                break;
+            case 3:
+                bytes.insert(bytes.end(), {0x8e, in(0xa1, 0xdf)});
+                break;
+            case 4:
+                bytes.insert(bytes.end(), {0x8f, in(0xa1, 0xfe), in(0xa1, 0xfe)});
+                break;
+            case 5:
+                bytes.insert(bytes.end(), {in(0xe3, 0xe9), in(0x80, 0xbf), in(0x80, 0xbf)});
+                break;
+            case 6:
+                bytes.insert(bytes.end(),
+                             {in(0xf0, 0xf4), in(0x80, 0xbf), in(0x80, 0xbf), in(0x80, 0xbf)});
+                break;
+            default:
+                bytes.push_back(in(0, 255));
+                break;
+        }
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+// Every implementation of the column writes what the portable one writes:
+// whole and short pages, characters across lines, pages and calls, offsets
+// whose digits grow within a page, in a locale of many characters and in C.
+TEST(TextColumn, EveryVariantWritesWhatThePortableOneWrites) {
+    using listing::TextEncoding;
+    const struct {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        std::uint64_t offset;
+    } inputs[] = {
+        {"mixed", mixed_bytes(4096 + 77, 1), 0},
+        {"random", mixed_bytes(0, 0), 0},
+        {"mixed across a power of ten", mixed_bytes(1000, 2), 0x10000 - 512},
+        {"mixed at a high offset", mixed_bytes(700, 3), 0xffffffffffff0000},
+        {"short", mixed_bytes(63, 4), 0},
+    };
+    std::vector<unsigned char> random(8192);
+    std::mt19937 generator(5);
+    for (unsigned char& b : random) {
+        b = static_cast<unsigned char>(generator());
+    }
+    const std::vector<std::string_view> variants = listing::text_variants();
+    ASSERT_FALSE(variants.empty());
+    ASSERT_EQ(variants.back(), "portable");
+    for (const char* locale : {"C.UTF-8", "C"}) {
+        const InLocale in_locale(locale);
+        ASSERT_TRUE(in_locale.ok()) << locale;
+        for (const TextEncoding encoding :
+             {TextEncoding::shift_jis, TextEncoding::euc_jp, TextEncoding::utf_8}) {
+            for (const auto& input : inputs) {
+                const std::vector<unsigned char>& bytes =
+                    input.bytes.empty() ? random : input.bytes;
+                // The same bytes in two calls, cut where a block would end.
+                const std::size_t first = bytes.size() > 256 ? 256 : bytes.size();
+                const auto both = [&] {
+                    std::string error;
+                    const auto column = listing::TextColumn::open(encoding, error);
+                    EXPECT_TRUE(column) << error;
+                    if (!column) {
+                        return std::string();
+                    }
+                    std::string text((bytes.size() / 256 + 2) * listing::TextColumn::max_page_size,
+                                     '\0');
+                    char* end = column->put_pages(text.data(), input.offset, bytes.data(), first,
+                                                  bytes.size() - first);
+                    if (first < bytes.size()) {
+                        end = column->put_pages(end, input.offset + first, bytes.data() + first,
+                                                bytes.size() - first, 0);
+                    }
+                    text.resize(static_cast<std::size_t>(end - text.data()));
+                    return text_pages(encoding, bytes, input.offset) + text;
+                };
+                ASSERT_TRUE(listing::use_text_variant("portable"));
+                const std::string want = both();
+                for (const std::string_view variant : variants) {
+                    ASSERT_TRUE(listing::use_text_variant(variant));
+                    EXPECT_EQ(both(), want) << variant << ", " << input.name << ", encoding "
+                                            << static_cast<int>(encoding) << ", " << locale;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(listing::use_text_variant(variants.front()));
+    EXPECT_FALSE(listing::use_text_variant("none"));
 }
 
 }  // namespace
