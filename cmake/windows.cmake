@@ -13,6 +13,7 @@ add_link_options(LINKER:--dynamicbase,--nxcompat,--high-entropy-va
 add_subdirectory(listing)
 add_subdirectory(save)
 add_subdirectory(app)
+add_subdirectory(dump)
 
 if(BUILD_TESTING)
   # GoogleTest from Debian's sources (the googletest package), built here for

@@ -1,18 +1,16 @@
 // plim-dump FILE: writes the whole listing of FILE to standard output, as
 // Plim's Save writes it after listing the file to its end: the file-name
 // line, every page from the start, and one more CR LF. The listing's own
-// characters are ASCII and the path's bytes are written as they are, so the
-// output is the same in any locale's character set.
+// characters are ASCII and the path's bytes are written as they are (on
+// Windows in the ANSI code page, as Save writes them), so the output is the
+// same in any locale's character set.
 //
 // The file is opened once and read in large blocks; the pages are formatted
-// into one output buffer that is written with large write(2) calls.
+// into one output buffer that is written in large pieces. What it asks of
+// the system is in dump/system.h.
 
-#include <fcntl.h>
 #include <getopt.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -21,10 +19,9 @@
 #include <memory>
 #include <string>
 
-#include "listing/descriptor.h"
+#include "dump/system.h"
+#include "listing/file.h"
 #include "listing/format.h"
-#include "listing/read.h"
-#include "listing/write.h"
 
 namespace {
 
@@ -50,27 +47,28 @@ void print_help() {
 }
 
 [[noreturn]] void usage_error(const std::string& what) {
-    std::fprintf(stderr, "%s: %s\nUsage: %s [OPTION] FILE\nTry '%s --help' for more.\n", program,
-                 what.c_str(), program, program);
+    const std::string name = program;
+    dump::say(name + ": " + what + "\nUsage: " + name + " [OPTION] FILE\nTry '" + name +
+              " --help' for more.\n");
     std::exit(2);
 }
 
 [[noreturn]] void fail_on_file(const char* path, int error) {
-    std::fprintf(stderr, "%s: %s: %s\n", program, path, std::strerror(error));
+    dump::say(std::string(program) + ": " + path + ": " + listing::error_text(error) + "\n");
     std::exit(1);
 }
 
 [[noreturn]] void fail_on_output(int error) {
-    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
-                 std::strerror(error));
+    dump::say(std::string(program) +
+              ": cannot write to standard output: " + listing::error_text(error) + "\n");
     std::exit(1);
 }
 
 // Writes all `size` bytes to standard output, or ends the program with the
 // reason why it could not.
 void write_all(const char* data, std::size_t size) {
-    if (const auto written = listing::write_all(STDOUT_FILENO, data, size); !written.ok()) {
-        fail_on_output(written.error);
+    if (const int error = dump::write_output(data, size)) {
+        fail_on_output(error);
     }
 }
 
@@ -114,24 +112,16 @@ const char* file_argument(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int dump::plim_dump(int argc, char** argv) {
     std::setlocale(LC_ALL, "");  // the system's reasons in the user's language
     const char* path = file_argument(argc, argv);
 
-    const listing::Descriptor file(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    const int fd = file.get();
-    if (fd < 0) {
-        fail_on_file(path, errno);
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        fail_on_file(path, errno);
-    }
-    if (S_ISDIR(info.st_mode)) {
-        fail_on_file(path, EISDIR);
+    dump::InputFile file;
+    if (const int error = file.open(path)) {
+        fail_on_file(path, error);
     }
 
-    const std::string name = listing::file_name_line(path);
+    const std::string name = listing::file_name_line(dump::listed_path(path));
     write_all(name.data(), name.size());
 
     // Neither buffer is initialised: read() and put_pages() fill what is used.
@@ -140,9 +130,10 @@ int main(int argc, char** argv) {
     std::uint64_t offset = 0;
     for (;;) {
         // From the current position: the file may be a pipe.
-        const ssize_t count = listing::read_up_to(fd, input.get(), block_size);
+        int error = 0;
+        const std::int64_t count = file.read(input.get(), block_size, error);
         if (count < 0) {
-            fail_on_file(path, errno);
+            fail_on_file(path, error);
         }
         if (count == 0) {
             break;
@@ -157,8 +148,8 @@ int main(int argc, char** argv) {
     }
     // Save ends the listing view's text with one more line end.
     write_all(listing::crlf.data(), listing::crlf.size());
-    if (::close(STDOUT_FILENO) != 0) {
-        fail_on_output(errno);  // a deferred write error, as NFS reports them
+    if (const int error = dump::close_output()) {
+        fail_on_output(error);  // a deferred write error, as NFS reports them
     }
     return 0;
 }

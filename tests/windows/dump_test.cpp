@@ -1,0 +1,233 @@
+// plim-dump.exe: what it writes is what the window's Save writes after
+// listing the file to its end, in the ANSI code page (932 here), and its
+// errors name the program and the system's reason.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "listing/format.h"
+#include "tests/app/scripted_window.h"
+#include "tests/windows/folder.h"
+
+namespace {
+
+using namespace windows_test;
+using namespace std::chrono_literals;
+
+// `text` in the ANSI code page, "?" for what it lacks.
+std::string ansi(std::u16string_view text) {
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+    const int length = static_cast<int>(text.size());
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0,
+                                         nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, bytes.data(), size, nullptr,
+                        nullptr);
+    return bytes;
+}
+
+std::string ansi(const std::string& utf8) {
+    return ansi(listing::from_wtf8(utf8));
+}
+
+// A scripted window that saves in the ANSI code page, as Plim's window on
+// Windows does.
+class AnsiWindow : public ScriptedWindow {
+  public:
+    std::optional<std::u16string> write_narrow(
+        const std::function<bool(const app::TextPiece& piece)>& text,
+        const app::WriteBytes& write) const override {
+        text([&](std::u16string_view piece) { return write(ansi(piece)); });
+        return std::nullopt;
+    }
+};
+
+// What Save writes after Display and Next to the end of `file`, into `saved`.
+std::string saved_by_the_window(const fs::path& file, const fs::path& saved) {
+    AnsiWindow window;
+    app::Commands commands(window, window, window, app::Engine{}, 1h);
+    window.field = file.u16string();
+    commands.cmd_disp_Click();
+    for (int beeps = window.beeps; window.beeps == beeps;) {
+        commands.cmd_next_Click();
+    }
+    window.dialog_answers.push_back(saved.u16string());
+    commands.mnu_file_save_Click();
+    EXPECT_TRUE(window.messages.empty()) << utf8(window.messages.front().prompt);
+    return read_all(saved);
+}
+
+struct DumpRun {
+    DWORD status = 0xFFFFFFFF;
+    std::string out;
+    std::string err;
+};
+
+// An argument quoted for the command line as the C runtime splits it.
+std::wstring quoted(const std::wstring& argument) {
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, L'\\');
+    return out + L"\"";
+}
+
+// plim-dump.exe, beside this program in the build.
+fs::path dump_program() {
+    std::wstring self(MAX_PATH, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+    return (fs::path(self).parent_path() / fs::path(PLIM_DUMP_RELATIVE)).lexically_normal();
+}
+
+// Runs plim-dump.exe with `arguments`; standard output goes into a file of
+// `folder`, or to `out` when given.
+DumpRun run_dump(const Folder& folder, const std::vector<std::wstring>& arguments,
+                 HANDLE out = nullptr) {
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const auto file = [&](const wchar_t* name) {
+        return CreateFileW((folder.path() / name).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                           &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    const Handle out_file(out == nullptr ? file(L"out") : INVALID_HANDLE_VALUE);
+    const Handle err_file(file(L"err"));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out == nullptr ? out_file.get() : out;
+    startup.hStdError = err_file.get();
+    const fs::path program = dump_program();
+    std::wstring command_line = quoted(program.wstring());
+    for (const std::wstring& argument : arguments) {
+        command_line += L" " + quoted(argument);
+    }
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        nullptr, &startup, &process)) {
+        ADD_FAILURE() << "cannot start " << program.string() << ": " << GetLastError();
+        return {};
+    }
+    const Handle process_handle(process.hProcess);
+    const Handle thread_handle(process.hThread);
+    DumpRun run;
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    GetExitCodeProcess(process.hProcess, &run.status);
+    run.out = out == nullptr ? read_all(folder.path() / L"out") : "";
+    run.err = read_all(folder.path() / L"err");
+    return run;
+}
+
+std::string pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>(i * 37 + 11);
+    }
+    return bytes;
+}
+
+// Byte for byte what Save writes, for names in and beyond code page 932 and
+// files of no page, one page, several, and more than one block of the
+// program's reads (1 MiB).
+TEST(DumpOnWindows, WritesWhatTheWindowSaves) {
+    for (const char16_t* name : {u"一覧表示.bin", u"한국어 ﾃｽﾄ.bin"}) {
+        for (const std::size_t size : {0, 20, 600, (1 << 20) + 300}) {
+            SCOPED_TRACE(utf8(name) + " " + std::to_string(size));
+            Folder folder;
+            const fs::path file = folder / name;
+            write_file(file, pattern(size));
+            const DumpRun run = run_dump(folder, {file.wstring()});
+            EXPECT_EQ(run.status, 0u) << run.err;
+            EXPECT_EQ(run.err, "");
+            const std::string saved = saved_by_the_window(file, folder / u"saved.PLM");
+            EXPECT_EQ(run.out.size(), saved.size());
+            EXPECT_TRUE(run.out == saved);
+            EXPECT_EQ(run.out.substr(0, 10 + ansi(bytes_of(file)).size() + 4),
+                      listing::file_name_line(ansi(bytes_of(file))));
+        }
+    }
+}
+
+// The name's characters in code page 932: 一覧表示 is 88 EA 97 97 95 5C 8E A6,
+// with a 0x5C ("\") as the second byte of 表; a character that the code
+// page lacks is "?".
+TEST(DumpOnWindows, TheFileNameLineIsInTheAnsiCodePage) {
+    ASSERT_EQ(GetACP(), 932u) << "the tests run in code page 932 (scripts/wine-run)";
+    Folder folder;
+    const fs::path file = folder / u"一覧表示 한.bin";
+    write_file(file, "x");
+    const DumpRun run = run_dump(folder, {file.wstring()});
+    ASSERT_EQ(run.status, 0u) << run.err;
+    const std::string name = "\x88\xEA\x97\x97\x95\x5C\x8E\xA6 ?.bin\r\n\r\n";
+    EXPECT_EQ(run.out.substr(0, 10), "File name=");
+    EXPECT_NE(run.out.find(name), std::string::npos) << run.out.substr(0, 100);
+}
+
+// The messages in the ANSI code page, as standard error is a file here.
+TEST(DumpOnWindows, AFileThatCannotBeListedIsNamedWithTheSystemsReason) {
+    Folder folder;
+    struct Case {
+        fs::path path;
+        DWORD error;
+    };
+    for (const Case& c : {Case{folder / u"ありません.bin", ERROR_FILE_NOT_FOUND},
+                          Case{folder / u"ない" / u"x.bin", ERROR_PATH_NOT_FOUND},
+                          Case{folder.path(), ERROR_ACCESS_DENIED}}) {
+        SCOPED_TRACE(bytes_of(c.path));
+        const DumpRun run = run_dump(folder, {c.path.wstring()});
+        EXPECT_EQ(run.status, 1u);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err,
+                  ansi("plim-dump: " + bytes_of(c.path) + ": " + system_words(c.error) + "\n"));
+    }
+}
+
+TEST(DumpOnWindows, AnOutputThatTakesNoWritesIsReported) {
+    Folder folder;
+    const fs::path file = folder / u"listed.bin";
+    write_file(file, pattern(100));
+    write_file(folder / u"read-only out", "");
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const Handle out(CreateFileW((folder / u"read-only out").c_str(), GENERIC_READ, share_all,
+                                 &inherited, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(out.valid());
+    const DumpRun run = run_dump(folder, {file.wstring()}, out.get());
+    EXPECT_EQ(run.status, 1u);
+    EXPECT_EQ(run.err, ansi("plim-dump: cannot write to standard output: " +
+                            system_words(ERROR_ACCESS_DENIED) + "\n"));
+}
+
+TEST(DumpOnWindows, OptionsAsOnLinux) {
+    Folder folder;
+    const DumpRun version = run_dump(folder, {L"--version"});
+    EXPECT_EQ(version.status, 0u);
+    EXPECT_EQ(version.out, "plim-dump " PLIM_VERSION "\n");
+    const DumpRun help = run_dump(folder, {L"--help"});
+    EXPECT_EQ(help.status, 0u);
+    EXPECT_TRUE(help.out.starts_with("Usage: plim-dump [OPTION] FILE\n")) << help.out;
+    EXPECT_EQ(help.out.find('\r'), std::string::npos) << "standard output is binary";
+    for (const auto& misuse : std::vector<std::vector<std::wstring>>{
+             {}, {L"a", L"b"}, {L"--no-such-option", L"a"}, {L"-x", L"a"}}) {
+        const DumpRun run = run_dump(folder, misuse);
+        EXPECT_EQ(run.status, 2u);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("Try 'plim-dump --help' for more."), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace
