@@ -10,6 +10,11 @@ add_compile_options("$<$<CONFIG:Release>:-fstack-protector-strong>")
 add_link_options(LINKER:--dynamicbase,--nxcompat,--high-entropy-va
                  "$<$<CONFIG:Release>:-fstack-protector-strong>")
 
+# The programs go straight into the installation folder, beside the README
+# and the licence, as Windows programs keep them; the zip runs from wherever
+# it is unpacked (a USB stick).
+set(CMAKE_INSTALL_BINDIR .)
+
 add_subdirectory(listing)
 add_subdirectory(save)
 add_subdirectory(app)
@@ -25,3 +30,6 @@ if(BUILD_TESTING)
   include(GoogleTest)
   add_subdirectory(tests/windows)
 endif()
+
+# The installer (cpack -G NSIS) and the zip (cpack -G ZIP): packaging/windows/.
+include(${PROJECT_SOURCE_DIR}/packaging/windows/package.cmake)
