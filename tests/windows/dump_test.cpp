@@ -14,6 +14,7 @@
 
 #include "app/commands.h"
 #include "listing/format.h"
+#include "listing/page.h"
 #include "tests/app/scripted_window.h"
 #include "tests/windows/folder.h"
 
@@ -95,38 +96,60 @@ fs::path dump_program() {
     return (fs::path(self).parent_path() / fs::path(PLIM_DUMP_RELATIVE)).lexically_normal();
 }
 
-// Runs plim-dump.exe with `arguments`; standard output goes into a file of
-// `folder`, or to `out` when given.
+// Runs plim-dump.exe with `arguments`; standard input is NUL, standard
+// output goes into a file of `folder` (or to `out` when given) and standard
+// error into another. It gets those three handles and no other, and no
+// console window.
 DumpRun run_dump(const Folder& folder, const std::vector<std::wstring>& arguments,
                  HANDLE out = nullptr) {
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const auto file = [&](const wchar_t* name) {
-        return CreateFileW((folder.path() / name).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                           &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const auto file = [&](const fs::path& path, DWORD access, DWORD disposition) {
+        return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     };
-    const Handle out_file(out == nullptr ? file(L"out") : INVALID_HANDLE_VALUE);
-    const Handle err_file(file(L"err"));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = out == nullptr ? out_file.get() : out;
-    startup.hStdError = err_file.get();
+    const Handle in_file(file(L"NUL", GENERIC_READ, OPEN_EXISTING));
+    const Handle out_file(out == nullptr ? file(folder / u"out", GENERIC_WRITE, CREATE_ALWAYS)
+                                         : INVALID_HANDLE_VALUE);
+    const Handle err_file(file(folder / u"err", GENERIC_WRITE, CREATE_ALWAYS));
+    HANDLE handles[] = {in_file.get(), out == nullptr ? out_file.get() : out, err_file.get()};
+
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<unsigned char> list_memory(size);
+    const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_memory.data());
+    EXPECT_TRUE(InitializeProcThreadAttributeList(list, 1, 0, &size));
+    EXPECT_TRUE(UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
+                                          sizeof handles, nullptr, nullptr));
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = handles[0];
+    startup.StartupInfo.hStdOutput = handles[1];
+    startup.StartupInfo.hStdError = handles[2];
+    startup.lpAttributeList = list;
+
     const fs::path program = dump_program();
     std::wstring command_line = quoted(program.wstring());
     for (const std::wstring& argument : arguments) {
         command_line += L" " + quoted(argument);
     }
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        nullptr, &startup, &process)) {
+    const BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr,
+                                        TRUE, CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
+                                        nullptr, nullptr, &startup.StartupInfo, &process);
+    DeleteProcThreadAttributeList(list);
+    if (!started) {
         ADD_FAILURE() << "cannot start " << program.string() << ": " << GetLastError();
         return {};
     }
     const Handle process_handle(process.hProcess);
     const Handle thread_handle(process.hThread);
     DumpRun run;
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "plim-dump.exe did not end within a minute";
+        TerminateProcess(process.hProcess, 255);
+        WaitForSingleObject(process.hProcess, INFINITE);
+    }
     GetExitCodeProcess(process.hProcess, &run.status);
     run.out = out == nullptr ? read_all(folder.path() / L"out") : "";
     run.err = read_all(folder.path() / L"err");
@@ -142,11 +165,10 @@ std::string pattern(std::size_t size) {
 }
 
 // Byte for byte what Save writes, for names in and beyond code page 932 and
-// files of no page, one page, several, and more than one block of the
-// program's reads (1 MiB).
+// files of no page, one page and several.
 TEST(DumpOnWindows, WritesWhatTheWindowSaves) {
     for (const char16_t* name : {u"一覧表示.bin", u"한국어 ﾃｽﾄ.bin"}) {
-        for (const std::size_t size : {0, 20, 600, (1 << 20) + 300}) {
+        for (const std::size_t size : {0, 20, 600}) {
             SCOPED_TRACE(utf8(name) + " " + std::to_string(size));
             Folder folder;
             const fs::path file = folder / name;
@@ -161,6 +183,26 @@ TEST(DumpOnWindows, WritesWhatTheWindowSaves) {
                       listing::file_name_line(ansi(bytes_of(file))));
         }
     }
+}
+
+// A file of more than one block of the program's reads (1 MiB): the pages
+// that the page routine gives, one after the other.
+TEST(DumpOnWindows, ListsLargeFilesPageAfterPage) {
+    Folder folder;
+    const fs::path file = folder / u"大きい.bin";
+    const std::int64_t size = 2 * (1 << 20) + 300;
+    write_file(file, pattern(static_cast<std::size_t>(size)));
+    std::string expected = listing::file_name_line(ansi(bytes_of(file)));
+    for (std::int64_t pos = 1; pos <= size; pos += 256) {
+        const listing::PageResult page = listing::read_page(bytes_of(file), pos);
+        ASSERT_TRUE(page.is_page()) << page.error;
+        expected += page.text;
+    }
+    expected += "\r\n";
+    const DumpRun run = run_dump(folder, {file.wstring()});
+    EXPECT_EQ(run.status, 0u) << run.err;
+    EXPECT_EQ(run.out.size(), expected.size());
+    EXPECT_TRUE(run.out == expected);
 }
 
 // The name's characters in code page 932: 一覧表示 is 88 EA 97 97 95 5C 8E A6,
