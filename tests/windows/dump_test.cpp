@@ -15,6 +15,7 @@
 #include "app/commands.h"
 #include "listing/format.h"
 #include "listing/page.h"
+#include "save/save_file.h"
 #include "tests/app/scripted_window.h"
 #include "tests/windows/folder.h"
 
@@ -39,30 +40,32 @@ std::string ansi(const std::string& utf8) {
     return ansi(listing::from_wtf8(utf8));
 }
 
-// A scripted window that saves in the ANSI code page, as Plim's window on
-// Windows does.
-class AnsiWindow : public ScriptedWindow {
-  public:
-    std::optional<std::u16string> write_narrow(
-        const std::function<bool(const app::TextPiece& piece)>& text,
-        const app::WriteBytes& write) const override {
-        text([&](std::u16string_view piece) { return write(ansi(piece)); });
-        return std::nullopt;
-    }
-};
-
-// What Save writes after Display and Next to the end of `file`, into `saved`.
+// What Plim's window on Windows saves after Display and Next to the end of
+// `file`, into `saved`: the view's text and CR LF in the ANSI code page,
+// through the save routine. The commands wait for their file work briefly
+// and go on through the window's events.
 std::string saved_by_the_window(const fs::path& file, const fs::path& saved) {
-    AnsiWindow window;
-    app::Commands commands(window, window, window, app::Engine{}, 1h);
+    ScriptedWindow window;
+    app::Commands commands(window, window, window, app::Engine{}, 10ms);
+    const auto click = [&](void (app::Commands::*command)()) {
+        (commands.*command)();
+        while (commands.busy()) {
+            if (!window.run_event()) {
+                ADD_FAILURE() << "a command did not end";
+                return;
+            }
+        }
+    };
     window.field = file.u16string();
-    commands.cmd_disp_Click();
-    for (int beeps = window.beeps; window.beeps == beeps;) {
-        commands.cmd_next_Click();
+    click(&app::Commands::cmd_disp_Click);
+    for (int beeps = window.beeps; window.beeps == beeps && window.messages.empty();) {
+        click(&app::Commands::cmd_next_Click);
     }
-    window.dialog_answers.push_back(saved.u16string());
-    commands.mnu_file_save_Click();
     EXPECT_TRUE(window.messages.empty()) << utf8(window.messages.front().prompt);
+    const auto failure = save::save_file(bytes_of(saved), [&](const save::WriteBytes& write) {
+        return write(ansi(window.listing + u"\r\n"));
+    });
+    EXPECT_FALSE(failure) << failure->error;
     return read_all(saved);
 }
 
