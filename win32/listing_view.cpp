@@ -592,21 +592,33 @@ void ListingView::update_scroll_bars() {
     if (hwnd_ == nullptr) {
         return;  // the window is gone
     }
-    SCROLLINFO vertical{};
-    vertical.cbSize = sizeof vertical;
-    // Both bars always shown, as a text box with both scroll bars has them.
-    vertical.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
-    vertical.nMin = 0;
-    vertical.nMax = static_cast<int>(std::min<std::size_t>(starts_.size() - 1, INT_MAX - 1));
-    vertical.nPage = static_cast<UINT>(visible_lines());
-    vertical.nPos = static_cast<int>(std::min<std::size_t>(top_, INT_MAX));
-    SetScrollInfo(hwnd_, SB_VERT, &vertical, TRUE);
-
-    SCROLLINFO horizontal = vertical;
-    horizontal.nMax = max_width_ + 2 * margin + char_width_;
-    horizontal.nPage = static_cast<UINT>(std::max(client_width(), 0));
-    horizontal.nPos = x_offset_;
-    SetScrollInfo(hwnd_, SB_HORZ, &horizontal, TRUE);
+    SCROLLINFO bars[2] = {};
+    for (SCROLLINFO& bar : bars) {
+        bar.cbSize = sizeof bar;
+        // Both bars always shown, as a text box with both scroll bars has them.
+        bar.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
+    }
+    bars[SB_VERT].nMax = static_cast<int>(std::min<std::size_t>(starts_.size() - 1, INT_MAX - 1));
+    bars[SB_VERT].nPage = static_cast<UINT>(visible_lines());
+    bars[SB_VERT].nPos = static_cast<int>(std::min<std::size_t>(top_, INT_MAX));
+    bars[SB_HORZ].nMax = max_width_ + 2 * margin + char_width_;
+    bars[SB_HORZ].nPage = static_cast<UINT>(std::max(client_width(), 0));
+    bars[SB_HORZ].nPos = x_offset_;
+    // Setting a bar draws it at once, which costs more than the rest of a
+    // page: a bar is set only when it changes, and drawn with the next paint.
+    bool changed = false;
+    for (int bar : {SB_HORZ, SB_VERT}) {
+        SCROLLINFO& shown = bars_[bar];
+        if (shown.nMax != bars[bar].nMax || shown.nPage != bars[bar].nPage ||
+            shown.nPos != bars[bar].nPos || shown.cbSize == 0) {
+            shown = bars[bar];
+            SetScrollInfo(hwnd_, bar, &bars[bar], FALSE);
+            changed = true;
+        }
+    }
+    if (changed) {
+        RedrawWindow(hwnd_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    }
 }
 
 void ListingView::scroll_to(long long top, long long x) {

@@ -119,7 +119,8 @@ class ListingView {
     int wanted_x_ = -1;  // where up and down keep the caret
     bool focused_ = false;
     bool dragging_ = false;
-    int wheel_ = 0;  // wheel movement not yet scrolled
+    int wheel_ = 0;         // wheel movement not yet scrolled
+    SCROLLINFO bars_[2]{};  // the scroll bars as last set, SB_HORZ and SB_VERT
 };
 
 }  // namespace win32
