@@ -1,16 +1,21 @@
 // What the user feels in the Win32 window under Wine: each case goes through
 // the real buttons, with the messages handled and the window painted before
-// the clock stops. Side by side in one run, the system's EDIT and RichEdit
-// controls, holding the same text, take the same appended page.
+// the clock stops. A window per size; the sizes take turns, a sample each,
+// so that the machine's other work weighs on all alike. Beside them, the
+// system's EDIT and RichEdit controls holding the same texts take one more
+// page each, as a view on those controls would.
 //
-//   next       one press of 次 with a listing of N pages shown (built by
-//              presses of 次)
+//   memory     the growth of the working set per listed file byte
+//   next       one press of 次 with N pages shown (built by presses of 次;
+//              on one page, Display, not timed, goes before each press)
 //   display    one press of 表示 after N pages
-//   memory     the growth of the process's working set per listed file byte
+//   then idle  the window's work once idle after it (the old listing's
+//              memory given back)
 //   EDIT, RichEdit  one page appended at the end of N pages and the caret
-//              brought there, as a view on those controls would do it
+//              brought there, painted
 //
-//   window_win32_bench.exe [PAGES ...]   (default: 1 1000 10000)
+//   scripts/wine-run build-windows/win32/window_win32_bench.exe [PAGES ...]
+//   (default: 1 1000 10000; under xvfb-run without a display)
 #include <windows.h>
 // After windows.h, which they need.
 #include <psapi.h>
@@ -164,6 +169,12 @@ struct SystemControl {
     }
 };
 
+// Brings `window` to the front and paints what waits, not timed.
+void to_front(HWND window) {
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    settle(window);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -179,64 +190,104 @@ int wmain(int argc, wchar_t** argv) {
     const ListedFile file;
     const std::u16string path = file.path.u16string();
     constexpr int presses = 40;
+    constexpr int displays = 10;
 
-    std::printf("Plim's Win32 window, %d samples a case\n", presses);
-    Window window(path);
-    window.display();
-    const std::size_t memory_before = resident_bytes();
+    // A window per size, its listing built by presses of 次. The cases then
+    // take turns, a sample each, so that the machine's other work weighs on
+    // every size alike.
+    std::printf("Plim's Win32 window, %d samples a case, the sizes in turn\n", presses);
+    std::vector<std::unique_ptr<Window>> windows;
     for (const long long size : sizes) {
-        while (window.pages < size) {
-            window.next();
+        const std::size_t before = resident_bytes();
+        auto window = std::make_unique<Window>(path);
+        window->display();
+        while (window->pages < size) {
+            window->next();
         }
-        // Presses in a row: the listing grows by a page each, which is little
-        // beside `size`. On one page, Display (not timed) takes it back there.
-        std::vector<double> samples;
-        for (int i = 0; i < presses; ++i) {
-            if (size == 1) {
-                window.display();
+        if (size > 1) {
+            std::printf("%-10s %6lld pages   %8.1f B per listed file byte\n", "memory", size,
+                        static_cast<double>(resident_bytes() - before) /
+                            static_cast<double>((size - 1) * 256));
+        }
+        windows.push_back(std::move(window));
+    }
+
+    std::vector<std::vector<double>> next(sizes.size());
+    for (int round = 0; round < presses; ++round) {
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            Window& window = *windows[i];
+            to_front(window.form.hwnd());
+            if (sizes[i] == 1) {
+                window.display();  // back to one page, not timed
             }
             const auto start = Clock::now();
             window.next();
-            samples.push_back(ms_since(start));
+            next[i].push_back(ms_since(start));
         }
-        report("next", size, summary(samples));
-        if (size > 1) {
-            std::printf("%-10s %6lld pages   %8.1f B per listed file byte\n", "memory", size,
-                        static_cast<double>(resident_bytes() - memory_before) /
-                            static_cast<double>((window.pages - 1) * 256));
-        }
-        const std::u16string text = window.form.listing().text();
-        const std::int64_t pos = window.form.commands.file_pos;
-        const long long pages = window.pages;
+    }
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        report("next", sizes[i], summary(next[i]));
+    }
 
-        std::vector<double> displays;
-        for (int i = 0; i < 10; ++i) {
-            const auto start = Clock::now();
+    // Display, then the listing is put back (not timed) once the old one
+    // has been given back, which the window does when idle: timed apart.
+    std::vector<std::vector<double>> display(sizes.size()), idle(sizes.size());
+    for (int round = 0; round < displays; ++round) {
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            Window& window = *windows[i];
+            to_front(window.form.hwnd());
+            const std::u16string text = window.form.listing().text();
+            const std::int64_t pos = window.form.commands.file_pos;
+            const long long pages = window.pages;
+            auto start = Clock::now();
             window.display();
-            displays.push_back(ms_since(start));
+            display[i].push_back(ms_since(start));
+            Sleep(150);
+            start = Clock::now();
+            settle(window.form.hwnd());
+            idle[i].push_back(ms_since(start));
             window.form.listing().set_text(text);
             window.form.listing().set_caret(text.size());
             window.form.commands.file_pos = pos;
             window.pages = pages;
+            Sleep(150);
             settle(window.form.hwnd());
         }
-        report("display", size, summary(displays));
+    }
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        report("display", sizes[i], summary(display[i]));
+        report("then idle", sizes[i], summary(idle[i]));
+    }
 
-        // The same text in the system's controls, and one more page.
+    // The system's controls holding the same texts take one more page each.
+    HFONT font =
+        reinterpret_cast<HFONT>(SendMessageW(windows[0]->form.Text2.hwnd, WM_GETFONT, 0, 0));
+    for (const auto& [name, kind] :
+         {std::pair{"EDIT", L"EDIT"}, std::pair{"RichEdit", MSFTEDIT_CLASS}}) {
+        std::vector<std::unique_ptr<SystemControl>> controls;
+        std::vector<long long> shown;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            if (kind != std::wstring(L"EDIT") && sizes[i] > 3000) {
+                continue;  // Wine's RichEdit takes minutes to take such a text
+            }
+            controls.push_back(
+                std::make_unique<SystemControl>(kind, windows[i]->form.listing().text(), font));
+            shown.push_back(sizes[i]);
+        }
+        const std::u16string& text = windows[0]->form.listing().text();
         const std::u16string page =
             text.substr(text.size() - std::min<std::size_t>(text.size(), 1480));
-        HFONT font =
-            reinterpret_cast<HFONT>(SendMessageW(window.form.Text2.hwnd, WM_GETFONT, 0, 0));
-        for (const auto& [name, kind] :
-             {std::pair{"EDIT", L"EDIT"}, std::pair{"RichEdit", MSFTEDIT_CLASS}}) {
-            SystemControl control(kind, text, font);
-            std::vector<double> appends;
-            for (int i = 0; i < (size >= 10000 ? 5 : presses); ++i) {
+        std::vector<std::vector<double>> appends(controls.size());
+        for (int round = 0; round < 10; ++round) {
+            for (std::size_t i = 0; i < controls.size(); ++i) {
+                to_front(controls[i]->frame);
                 const auto start = Clock::now();
-                control.append(page);
-                appends.push_back(ms_since(start));
+                controls[i]->append(page);
+                appends[i].push_back(ms_since(start));
             }
-            report(name, size, summary(appends));
+        }
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            report(name, shown[i], summary(appends[i]));
         }
     }
     return 0;

@@ -12,6 +12,7 @@ namespace {
 
 constexpr wchar_t class_name[] = L"PlimListingView";
 constexpr int margin = 2;  // pixels between the frame and the text
+constexpr UINT_PTR release_timer = 1;
 
 const wchar_t* wide(const char16_t* text) {
     return reinterpret_cast<const wchar_t*>(text);
@@ -228,18 +229,27 @@ void ListingView::replace(std::size_t from, std::size_t to, std::u16string_view 
 }
 
 void ListingView::set_text(std::u16string_view text) {
-    std::u16string copy(text);
+    std::u16string replaced(text);
     std::vector<std::size_t> starts;
     std::vector<int> widths;
-    text_.swap(copy);
+    retired_.reserve(retired_.size() + 1);
+    text_.swap(replaced);
     try {
         scan_lines(0, text_.size(), starts, widths);
     } catch (...) {
-        text_.swap(copy);
+        text_.swap(replaced);
         throw;
     }
     starts_.swap(starts);
     widths_.swap(widths);
+    // The old text and lines go once the window is idle: a long listing's
+    // memory takes a while to give back, and the new text shows first.
+    retired_.push_back({std::move(replaced), std::move(starts), std::move(widths)});
+    if (hwnd_ != nullptr) {
+        SetTimer(hwnd_, release_timer, 100, nullptr);
+    } else {
+        retired_.clear();
+    }
     max_width_ = *std::max_element(widths_.begin(), widths_.end());
     caret_ = anchor_ = 0;
     top_ = 0;
@@ -247,7 +257,6 @@ void ListingView::set_text(std::u16string_view text) {
     update_scroll_bars();
     redraw();
     update_caret();
-    // The old text's memory goes with `copy`, `starts` and `widths` here.
 }
 
 void ListingView::append(std::u16string_view text) {
@@ -604,20 +613,15 @@ void ListingView::update_scroll_bars() {
     bars[SB_HORZ].nMax = max_width_ + 2 * margin + char_width_;
     bars[SB_HORZ].nPage = static_cast<UINT>(std::max(client_width(), 0));
     bars[SB_HORZ].nPos = x_offset_;
-    // Setting a bar draws it at once, which costs more than the rest of a
-    // page: a bar is set only when it changes, and drawn with the next paint.
-    bool changed = false;
+    // Drawing a bar costs more than the rest of a page (under Wine): a bar is
+    // set, and drawn, only when it changes.
     for (int bar : {SB_HORZ, SB_VERT}) {
         SCROLLINFO& shown = bars_[bar];
         if (shown.nMax != bars[bar].nMax || shown.nPage != bars[bar].nPage ||
             shown.nPos != bars[bar].nPos || shown.cbSize == 0) {
             shown = bars[bar];
-            SetScrollInfo(hwnd_, bar, &bars[bar], FALSE);
-            changed = true;
+            SetScrollInfo(hwnd_, bar, &bars[bar], TRUE);
         }
-    }
-    if (changed) {
-        RedrawWindow(hwnd_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
     }
 }
 
@@ -744,6 +748,12 @@ LRESULT ListingView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             return 0;
         case WM_ERASEBKGND:
             return 1;  // painted whole by WM_PAINT
+        case WM_TIMER:
+            if (wparam == release_timer) {
+                KillTimer(hwnd_, release_timer);
+                retired_.clear();
+            }
+            return 0;
         case WM_SIZE:
             update_scroll_bars();
             scroll_to(static_cast<long long>(top_), x_offset_);

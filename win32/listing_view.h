@@ -35,7 +35,8 @@ class ListingView {
     void set_font(HFONT font);
 
     const std::u16string& text() const { return text_; }
-    // Replaces the whole text; the caret goes to its start.
+    // Replaces the whole text; the caret goes to its start. The old text's
+    // memory is given back a moment later, once the window is idle.
     void set_text(std::u16string_view text);
     // Adds `text` at the end, at a cost in proportion to `text`. When it
     // fails (std::bad_alloc), the text is as it was and the failure passes on.
@@ -121,6 +122,14 @@ class ListingView {
     bool dragging_ = false;
     int wheel_ = 0;         // wheel movement not yet scrolled
     SCROLLINFO bars_[2]{};  // the scroll bars as last set, SB_HORZ and SB_VERT
+
+    // Texts that set_text() replaced, and their lines, until they are freed.
+    struct Retired {
+        std::u16string text;
+        std::vector<std::size_t> starts;
+        std::vector<int> widths;
+    };
+    std::vector<Retired> retired_;
 };
 
 }  // namespace win32
