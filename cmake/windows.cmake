@@ -10,9 +10,13 @@ add_compile_options("$<$<CONFIG:Release>:-fstack-protector-strong>")
 add_link_options(LINKER:--dynamicbase,--nxcompat,--high-entropy-va
                  "$<$<CONFIG:Release>:-fstack-protector-strong>")
 
+enable_language(RC)
+include(cmake/windows_resources.cmake)
+
 add_subdirectory(listing)
 add_subdirectory(save)
 add_subdirectory(app)
+add_subdirectory(win32)
 
 if(BUILD_TESTING)
   # GoogleTest from Debian's sources (the googletest package), built here for
