@@ -161,7 +161,11 @@ void Commands::display(PageDone done) {
         done(std::nullopt);
         return;
     }
-    // The field's text as it stands: its characters are the path's own.
+    // The file-name line as listing::file_name_line() writes it, but from the
+    // field's text as it stands rather than from the path's bytes: a name's
+    // bytes that are not UTF-8 are kept in the text (as the platform's
+    // path_text() shows them), and the text is what the view holds and Save
+    // converts, so that they come back as the bytes they were.
     controls_.set_listing(from_ascii(listing::file_name_label) + field + from_ascii(listing::crlf) +
                           from_ascii(listing::crlf));
     disp_page(std::move(done));
@@ -172,37 +176,29 @@ void Commands::report_failure(const PageFailure& failure) {
                           mb::ok_only | mb::exclamation, app_title);
 }
 
+Commands::PageDone Commands::reported_then(const Finish& finish) {
+    // Display and Next have no failure handling of their own: what stopped
+    // them is shown, and the command ends.
+    return [this, finish](std::optional<PageFailure> failure) {
+        if (failure) {
+            report_failure(*failure);
+        }
+        finish();
+    };
+}
+
 void Commands::cmd_disp_Click() {
-    start({[this](const Finish& finish) {
-        display([this, finish](std::optional<PageFailure> failure) {
-            if (failure) {
-                report_failure(*failure);
-            }
-            finish();
-        });
-    }});
+    start({[this](const Finish& finish) { display(reported_then(finish)); }});
 }
 
 void Commands::cmd_next_Click() {
-    start({[this](const Finish& finish) {
-        disp_page([this, finish](std::optional<PageFailure> failure) {
-            if (failure) {
-                report_failure(*failure);
-            }
-            finish();
-        });
-    }});
+    start({[this](const Finish& finish) { disp_page(reported_then(finish)); }});
 }
 
 void Commands::display_file(std::u16string path) {
     start({[this, path = std::move(path)](const Finish& finish) {
         controls_.set_field_text(path);
-        display([this, finish](std::optional<PageFailure> failure) {
-            if (failure) {
-                report_failure(*failure);
-            }
-            finish();
-        });
+        display(reported_then(finish));
     }});
 }
 

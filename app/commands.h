@@ -97,6 +97,8 @@ class Commands {
     // Starts the listing afresh with its first page.
     void display(PageDone done);
     void report_failure(const PageFailure& failure);
+    // Shows what failed, if anything, and then ends the command.
+    PageDone reported_then(const Finish& finish);
 
     void open(const Finish& finish);
     void save(const Finish& finish);

@@ -5,6 +5,11 @@
 // - Format/<implementation>: the same for 1 MiB from offset 0 with each
 //   implementation of full lines that this processor runs ("scalar" is the
 //   one for processors without SSSE3);
+// - Text/<encoding>_<input>: TextColumn::put_pages(), the character column in
+//   another encoding, over 1 MiB of random bytes and of Japanese text in that
+//   encoding (throughput in input bytes per second, as Format);
+// - Parse: the listing of 1 MiB of random bytes read back by ListingParser,
+//   in blocks as plim-dump -r reads them (throughput in bytes of listing);
 // - ReadPage: read_page() on a 1 MiB file, cycling through its pages;
 // - PageFloor: the least any page read costs on the same file: stat, open,
 //   one 256-byte pread and close. ReadPage / PageFloor is the routine's
@@ -14,9 +19,12 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <iconv.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +34,10 @@
 #include <vector>
 
 #include "listing/format.h"
+#include "listing/format_variants.h"
 #include "listing/page.h"
+#include "listing/parse.h"
+#include "listing/text_column.h"
 
 namespace {
 
@@ -112,6 +123,101 @@ void register_variants() {
             ->Args({1 << 20, 0});
     }
 }
+
+// Japanese text, in UTF-8: kana, kanji, full-width punctuation and some
+// ASCII, repeated to `size` bytes and converted to `encoding` with iconv
+// (as iconv(1) would).
+std::vector<unsigned char> japanese_text(std::size_t size, listing::TextEncoding encoding) {
+    const std::string utf8 =
+        "\xe5\x90\xbe\xe8\xbc\xa9\xe3\x81\xaf\xe7\x8c\xab\xe3\x81\xa7\xe3\x81\x82\xe3\x82\x8b\xe3"
+        "\x80\x82"
+        "\xe5\x90\x8d\xe5\x89\x8d\xe3\x81\xaf\xe3\x81\xbe\xe3\x81\xa0\xe7\x84\xa1\xe3\x81\x84\xe3"
+        "\x80\x82 "
+        "Plim 0.1 (2024) \xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\xef\xbc\x81\r\n";
+    std::string text;
+    while (text.size() < size) {
+        text += utf8;
+    }
+    const char* name = encoding == listing::TextEncoding::shift_jis ? "CP932"
+                       : encoding == listing::TextEncoding::euc_jp  ? "EUC-JP"
+                                                                    : "UTF-8";
+    std::vector<unsigned char> bytes(2 * text.size());
+    iconv_t cd = ::iconv_open(name, "UTF-8");
+    char* in = text.data();
+    std::size_t in_left = text.size();
+    char* out = reinterpret_cast<char*>(bytes.data());
+    std::size_t out_left = bytes.size();
+    ::iconv(cd, &in, &in_left, &out, &out_left);
+    ::iconv_close(cd);
+    bytes.resize(size);
+    return bytes;
+}
+
+// The character column in `encoding` for 1 MiB of random bytes or of text,
+// in a UTF-8 locale.
+void Text(benchmark::State& state, listing::TextEncoding encoding, bool text) {
+    const locale_t utf8 = ::newlocale(LC_ALL_MASK, "C.UTF-8", nullptr);
+    if (utf8 == nullptr) {
+        state.SkipWithError("no C.UTF-8 locale");
+        return;
+    }
+    const locale_t old = ::uselocale(utf8);
+    std::string error;
+    const auto column = listing::TextColumn::open(encoding, error);
+    if (!column) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    constexpr std::size_t size = 1 << 20;
+    const auto input = text ? japanese_text(size, encoding) : random_bytes(size);
+    std::vector<char> output(size / listing::bytes_per_page * listing::TextColumn::max_page_size);
+    for (auto _ : state) {
+        char* out = column->put_pages(output.data(), 0, input.data(), size, 0);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    ::uselocale(old);
+    ::freelocale(utf8);
+}
+BENCHMARK_CAPTURE(Text, shift_jis_random, listing::TextEncoding::shift_jis, false);
+BENCHMARK_CAPTURE(Text, shift_jis_text, listing::TextEncoding::shift_jis, true);
+BENCHMARK_CAPTURE(Text, euc_jp_random, listing::TextEncoding::euc_jp, false);
+BENCHMARK_CAPTURE(Text, euc_jp_text, listing::TextEncoding::euc_jp, true);
+BENCHMARK_CAPTURE(Text, utf_8_random, listing::TextEncoding::utf_8, false);
+BENCHMARK_CAPTURE(Text, utf_8_text, listing::TextEncoding::utf_8, true);
+
+// The listing of 1 MiB of random bytes read back, 64 KiB at a time after
+// what the last block left, as plim-dump -r reads it.
+void Parse(benchmark::State& state) {
+    constexpr std::size_t size = 1 << 20;
+    const auto input = random_bytes(size);
+    std::string listing_text = listing::file_name_line("/tmp/random.bin");
+    std::vector<char> pages(size / listing::bytes_per_page * listing::max_page_size);
+    const char* end = listing::put_pages(pages.data(), 0, input.data(), size);
+    listing_text.append(pages.data(), static_cast<std::size_t>(end - pages.data()));
+    listing_text.append(listing::crlf);
+    constexpr std::size_t block = 64 << 10;
+    std::vector<unsigned char> bytes;
+    bytes.reserve(size);
+    for (auto _ : state) {
+        listing::ListingParser parser;
+        bytes.clear();
+        std::size_t done = 0;
+        while (done < listing_text.size()) {
+            const std::size_t n = std::min(block, listing_text.size() - done);
+            done += parser.parse(std::string_view(listing_text).substr(done, n),
+                                 done + n == listing_text.size(), bytes);
+        }
+        if (!parser.done() || bytes.size() != size) {
+            state.SkipWithError("the listing was not read back");
+            break;
+        }
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * listing_text.size()));
+}
+BENCHMARK(Parse);
 
 void ReadPage(benchmark::State& state) {
     std::size_t page = 0;

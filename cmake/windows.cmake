@@ -15,10 +15,13 @@ add_link_options(LINKER:--dynamicbase,--nxcompat,--high-entropy-va
 # it is unpacked (a USB stick).
 set(CMAKE_INSTALL_BINDIR .)
 
+enable_language(RC)
+include(cmake/windows_resources.cmake)
+
 add_subdirectory(listing)
 add_subdirectory(save)
 add_subdirectory(app)
-add_subdirectory(dump)
+add_subdirectory(win32)
 
 if(BUILD_TESTING)
   # GoogleTest from Debian's sources (the googletest package), built here for

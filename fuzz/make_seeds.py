@@ -15,6 +15,7 @@ random.seed(8)
 out = sys.argv[1]
 os.makedirs(f"{out}/format", exist_ok=True)
 os.makedirs(f"{out}/page", exist_ok=True)
+os.makedirs(f"{out}/reverse", exist_ok=True)
 
 
 def noise(size):
@@ -41,6 +42,16 @@ def page(name, kind, length_mode, length, position_mode, position, back, data):
     write(f"{out}/page/{name}",
           bytes([kind, length_mode]) + struct.pack("<Q", length) +
           bytes([position_mode]) + struct.pack("<Q", position) + bytes([back]) + data)
+
+
+# Offset kinds: 0 below 10,000,000, 1 below 10^11, 2 any file offset. Piece
+# sizes 1 to 255, 0 for all at once. Pages: even 256 each, odd of sizes drawn
+# from it. Change: kind (0 flip, 1 insert, 2 remove, 3 a format character)
+# in the low two bits, the byte in the others; then where (16 bits).
+def rev(name, kind, offset, piece, pages, change, at, data):
+    write(f"{out}/reverse/{name}",
+          bytes([kind]) + struct.pack("<Q", offset) + bytes([piece, pages, change]) +
+          struct.pack("<H", at) + data)
 
 
 hello = b"Hello, world!\r\n\x00\x7fA~\xff"
@@ -80,3 +91,14 @@ page("missing", 4, 0, 10, 1, 0, 0, b"")
 page("folder", 5, 0, 10, 1, 0, 0, b"")
 page("empty-path", 6, 0, 10, 1, 0, 0, b"")
 page("nul-in-path", 7, 0, 10, 1, 0, 0, b"abc")
+
+rev("hello", 0, 0, 0, 0, 0, 0, hello)
+rev("in-pieces", 0, 0, 7, 0, 4 * 9 + 0, 200, noise(600))
+rev("window-pages", 0, 20, 33, 7, 4 * 1 + 1, 300, noise(700))
+rev("cell-changed", 0, 0, 0, 0, 4 * 3 + 0, 115, noise(40))
+rev("character-changed", 0, 0, 0, 0, 4 * 5 + 0, 160, b"A" * 40)
+rev("line-end-removed", 0, 0, 0, 0, 2, 170, noise(40))
+rev("empty-file", 0, 0, 0, 0, 0, 3, b"")
+rev("ten-million", 1, 9_999_900, 100, 0, 4 * 2 + 3, 1000, noise(300))
+rev("large-offset", 2, 2**62, 0, 0, 4 * 4, 250, noise(100))
+rev("name-with-line-feed", 0, 0, 5, 0, 0, 5, b"a\nb\r\n\r\n" + noise(30))

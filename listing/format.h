@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace listing {
 
@@ -64,15 +63,18 @@ inline constexpr std::string_view file_name_label = "File name=";
 // "File name=" and the path, then an empty line.
 std::string file_name_line(std::string_view path);
 
+// How many digits a data line gives `offset`: seven, or all it has.
+std::size_t offset_digits(std::uint64_t offset);
+
 // Writes the data line for the `count` bytes (1 to 16) at `offset` to `out`,
 // which must have room for max_line_size characters. Returns the end.
 [[nodiscard]] char* put_line(char* out, std::uint64_t offset, const unsigned char* bytes,
                              std::size_t count);
 
 // Writes one page (header, rule, 1 to 16 data lines, empty line) for the
-// `count` bytes (1 to 256) at `offset` to `out`, which must have room for
-// max_page_size characters. Returns the end; characters after it, within
-// the room, may have been overwritten.
+// `count` bytes (1 to 256, asserted) at `offset` to `out`, which must have
+// room for max_page_size characters. Returns the end; characters after it,
+// within the room, may have been overwritten.
 [[nodiscard]] char* put_page(char* out, std::uint64_t offset, const unsigned char* bytes,
                              std::size_t count);
 
@@ -82,25 +84,13 @@ std::string file_name_line(std::string_view path);
 [[nodiscard]] char* put_pages(char* out, std::uint64_t offset, const unsigned char* bytes,
                               std::size_t count);
 
-// Appends one page, as put_page() writes it, to `text`.
+// Appends one page, as put_page() writes it, to `text`. Full data lines are
+// written by the fastest implementation this processor runs (see
+// format_variants.h); all write the same text.
 void append_page(std::string& text, std::uint64_t offset, const unsigned char* bytes,
                  std::size_t count);
 
 // "<path>  <listed> / <length> Bytes - PLIM", as the window caption shows it.
 std::string caption_summary(std::string_view path, std::int64_t listed, std::int64_t length);
-
-// Full data lines have more than one implementation, chosen by what the
-// processor can run: "avx2", "ssse3" and "scalar" (which runs anywhere). All
-// write the same text; tests and benchmarks compare them.
-
-// The implementations that this processor can run, the fastest first.
-std::vector<std::string_view> format_variants();
-
-// The implementation in use: the fastest one, until use_format_variant().
-std::string_view format_variant();
-
-// Makes formatting use the implementation `name` from now on. Returns false,
-// and changes nothing, when this processor cannot run it or there is none.
-bool use_format_variant(std::string_view name);
 
 }  // namespace listing

@@ -1,18 +1,15 @@
 // The window's controls with the properties the program works with: texts,
-// the caret, the caption, and positions and sizes in twips (1440 an inch).
+// the caption, and positions and sizes in twips (1440 an inch). The listing
+// view is in window/listing_box.h.
 #pragma once
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
-#include <memory>
-#include <vector>
 
 namespace plim {
 
@@ -63,64 +60,6 @@ class TextBox : public Control<QLineEdit> {
     explicit TextBox(QWidget* parent);
     QString Text() const { return text(); }
     void setText(const QString& text) { QLineEdit::setText(text); }
-};
-
-// The multi-line text box. Text reads back exactly what was set and
-// appended; a line that the user breaks ends in CR LF.
-//
-// The document keeps up to a page of CR LF lines in one block, each CR LF
-// inside it as a line separator (U+2028), so that a long listing holds few
-// blocks: Qt keeps layout data for every block that was ever laid out, and
-// tears the blocks down one by one. A block's user state records its own
-// end when that is not CR LF (a path may hold a lone CR or LF).
-class ListingBox : public Control<QPlainTextEdit> {
-  public:
-    explicit ListingBox(QWidget* parent);
-    ~ListingBox() override;
-
-    QString Text() const;
-    // Starts a new document with `text`; the old one is released once the
-    // window is idle.
-    void setText(const QString& text);
-    // Adds `text` at the end: Text becomes the old Text followed by `text`.
-    // Costs in proportion to `text`, not to what the box already holds. When
-    // it fails (out of memory), Text is left as it was and the failure
-    // passes on.
-    virtual void appendText(const QString& text);
-    // The length of Text, without building it.
-    qsizetype TextLength() const;
-    // Hands Text to `sink` in consecutive pieces, line ends included, without
-    // building it whole; no piece splits a surrogate pair. Stops, returning
-    // false, as soon as `sink` returns false.
-    bool writeText(const std::function<bool(QStringView)>& sink) const;
-
-    // The caret as an index into Text.
-    qsizetype SelStart() const;
-    // Puts the caret at that index of Text, selects nothing and scrolls it
-    // into view.
-    void setSelStart(qsizetype index);
-
-    // Counts over the blocks of one document, kept by the blocks' records.
-    struct Counts {
-        qsizetype separators = 0;  // CR LFs kept as line separators
-        qsizetype other_ends = 0;  // blocks that end in other than CR LF
-    };
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void insertFromMimeData(const QMimeData* source) override;
-
-  private:
-    // Puts `text` where the caret stands, its line breaks as CR LF; the
-    // line's own end stays at its end.
-    void insert_typed(const QString& text);
-    void use_document(QTextDocument* doc);
-    void recount(int position, int added);
-    void insert_at_end(const QString& text);
-
-    std::shared_ptr<Counts> counts_;
-    std::vector<std::unique_ptr<QTextDocument>> retired_;
-    QTimer release_;
 };
 
 // A text box that is never shown: it keeps whatever text is set into it.

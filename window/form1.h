@@ -9,6 +9,7 @@
 #include "app/commands.h"
 #include "window/bindings.h"
 #include "window/controls.h"
+#include "window/listing_box.h"
 
 class QAction;
 class QMenu;

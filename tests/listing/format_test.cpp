@@ -1,6 +1,7 @@
 // The listing text format: file-name line, data lines, pages and the caption.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "listing/format.h"
+#include "listing/format_variants.h"
 #include "tests/listing/reference.h"
 
 namespace {
@@ -151,6 +153,17 @@ TEST(Page, LongestPageFitsItsRoom) {
     EXPECT_EQ(text, reference::page(offset, bytes));
 }
 
+#ifndef NDEBUG
+// More than a page would need more room than put_page() asks for; none is no
+// page at all. Both are caught where assertions are compiled in.
+TEST(PageDeathTest, NoBytesOrMoreThanAPageAreRefused) {
+    const std::vector<unsigned char> bytes(257, 'x');
+    std::string room(2 * listing::max_page_size, '\0');
+    EXPECT_DEATH((void)listing::put_page(room.data(), 0, bytes.data(), bytes.size()), "count");
+    EXPECT_DEATH((void)listing::put_page(room.data(), 0, bytes.data(), 0), "count");
+}
+#endif
+
 TEST(Caption, PathListedAndLength) {
     struct Case {
         const char* path;
@@ -171,8 +184,9 @@ TEST(Caption, PathListedAndLength) {
 
 }  // namespace
 
-// Every implementation of full lines that this processor runs writes exactly
-// what the scalar one writes.
+// Every implementation of full lines that this processor runs, the scalar
+// one (the only one on other processors) included, writes exactly what the
+// reference renderer writes.
 class Variants : public ::testing::TestWithParam<std::string_view> {
   protected:
     void TearDown() override { listing::use_format_variant(listing::format_variants().front()); }
@@ -188,8 +202,20 @@ class Variants : public ::testing::TestWithParam<std::string_view> {
         return std::string(room.data(), end);
     }
 
-    void expect_as_scalar(std::uint64_t offset, const std::vector<unsigned char>& bytes) {
-        ASSERT_EQ(pages(GetParam(), offset, bytes), pages("scalar", offset, bytes))
+    // The reference renderer's pages for the same bytes, 256 to a page.
+    static std::string reference_pages(std::uint64_t offset,
+                                       const std::vector<unsigned char>& bytes) {
+        std::string text;
+        for (std::size_t done = 0; done < bytes.size(); done += 256) {
+            const std::size_t n = std::min<std::size_t>(256, bytes.size() - done);
+            text +=
+                reference::page(offset + done, {bytes.begin() + done, bytes.begin() + done + n});
+        }
+        return text;
+    }
+
+    void expect_as_reference(std::uint64_t offset, const std::vector<unsigned char>& bytes) {
+        ASSERT_EQ(pages(GetParam(), offset, bytes), reference_pages(offset, bytes))
             << bytes.size() << " bytes at " << offset;
     }
 };
@@ -207,7 +233,7 @@ TEST_P(Variants, RandomBytesOfEverySizeAndOffset) {
                                      : round % 3 == 1 ? random() >> (random() % 64)
                                                       : random();
         const std::vector<unsigned char> part(bytes.begin(), bytes.begin() + size);
-        expect_as_scalar(offset, part);
+        expect_as_reference(offset, part);
     }
 }
 
@@ -231,9 +257,10 @@ TEST_P(Variants, EdgeCases) {
     offsets.push_back(std::numeric_limits<std::int64_t>::max() - 4095);
     offsets.push_back(std::numeric_limits<std::uint64_t>::max() - (all.size() - 1));
     for (const std::uint64_t offset : offsets) {
-        expect_as_scalar(offset, all);
+        expect_as_reference(offset, all);
         for (const std::size_t size : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 255u, 256u, 257u}) {
-            expect_as_scalar(offset, std::vector<unsigned char>(all.begin(), all.begin() + size));
+            expect_as_reference(offset,
+                                std::vector<unsigned char>(all.begin(), all.begin() + size));
         }
     }
 }

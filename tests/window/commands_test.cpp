@@ -76,6 +76,18 @@ class CommandsTest : public WindowFixture {
         type_path(path);
         click(form->cmd_disp);
     }
+    // A new window whose page reads wait at `gate`, and whose clicks wait
+    // for them only as long as on an ordinary disk.
+    void open_window_whose_reads_wait_at(Gate& gate) {
+        plim::Form1::Options options;
+        options.engine.read_page = [&gate](const std::string& path, std::int64_t pos) {
+            gate.pass();
+            return listing::read_page(path, pos);
+        };
+        form = std::make_unique<plim::Form1>(*services, nullptr, std::move(options));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
 
   private slots:
     void initTestCase() {
@@ -186,11 +198,11 @@ class CommandsTest : public WindowFixture {
     void everyPageLeavesItInTheBufferAndTheCaretAtTheEnd() {
         display(big);
         QCOMPARE(form->Text3->Text(), page(big, 1));
-        QCOMPARE(form->Text2->SelStart(), form->Text2->TextLength());
+        QVERIFY(form->Text2->textCursor().atEnd());
         form->Text2->setSelStart(3);
         click(form->cmd_next);
         QCOMPARE(form->Text3->Text(), page(big, 257));
-        QCOMPARE(form->Text2->SelStart(), form->Text2->TextLength());
+        QVERIFY(form->Text2->textCursor().atEnd());
         QVERIFY(!form->Text2->textCursor().hasSelection());
     }
 
@@ -240,6 +252,7 @@ class CommandsTest : public WindowFixture {
         display(big);
         const QString before = box->Text();
         box->setSelStart(3);
+        const int caret = box->textCursor().position();
         box->full = true;
         click(form->cmd_next);
         QCOMPARE(services->messages.size(), 1);
@@ -250,7 +263,7 @@ class CommandsTest : public WindowFixture {
         QCOMPARE(form->commands.file_pos, 257);
         QCOMPARE(form->Caption(), summary(big, 256, 600));
         QCOMPARE(form->Text3->Text(), page(big, 1));
-        QCOMPARE(box->SelStart(), 3);
+        QCOMPARE(box->textCursor().position(), caret);
         box->full = false;
         click(form->cmd_next);
         QCOMPARE(box->Text(), before + page(big, 257));
@@ -386,14 +399,7 @@ class CommandsTest : public WindowFixture {
     // once the page is in.
     void aReadThatWaitsHoldsNeitherTheWindowNorTheClicks() {
         Gate gate;
-        plim::Form1::Options options;
-        options.engine.read_page = [&gate](const std::string& path, std::int64_t pos) {
-            gate.pass();
-            return listing::read_page(path, pos);
-        };
-        form = std::make_unique<plim::Form1>(*services, nullptr, std::move(options));
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        open_window_whose_reads_wait_at(gate);
         display(big);
         QVERIFY(gate.reached(1));
         QCOMPARE(form->Text2->Text(), file_name_line(big));
@@ -423,14 +429,7 @@ class CommandsTest : public WindowFixture {
     // end, when it comes, finds no window and changes nothing.
     void theWindowClosesAtOnceWhileAReadWaits() {
         Gate gate;
-        plim::Form1::Options options;
-        options.engine.read_page = [&gate](const std::string& path, std::int64_t pos) {
-            gate.pass();
-            return listing::read_page(path, pos);
-        };
-        form = std::make_unique<plim::Form1>(*services, nullptr, std::move(options));
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        open_window_whose_reads_wait_at(gate);
         display(big);
         QVERIFY(gate.reached(1));
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::overrideCursor() != nullptr, 2000);

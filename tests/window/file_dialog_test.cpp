@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -112,6 +113,60 @@ class FileDialogTest : public QObject {
         QVERIFY(dialog.ShowSave());
         QVERIFY(save_mode);
         QCOMPARE(plim::to_qstring(dialog.FileName()), existing);
+    }
+
+    // The window keeps its save dialog between uses, and each use starts
+    // from the last confirmed name: not from a name typed before a cancel,
+    // and with no name before the first.
+    void eachUseStartsFromTheLastConfirmedName() {
+        QWidget window;
+        window.show();
+        plim::ServicesBinding window_services{services, &window};
+        app::CommonDialog dialog(window_services);
+        const auto name_field = [](QFileDialog* shown) {
+            return shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        };
+        const auto type_and_cancel = [&](QFileDialog* shown) {
+            QTest::keyClicks(name_field(shown), QStringLiteral("typed-then-cancelled"));
+            QTest::keyClick(shown, Qt::Key_Escape);
+        };
+        QPointer<QFileDialog> first;  // null once that dialog is gone
+        bool same_dialog = true;
+        QStringList offered;
+        const auto note = [&](QFileDialog* shown) {
+            if (!first) {
+                first = shown;
+            }
+            same_dialog = same_dialog && shown == first;
+            offered.append(name_field(shown)->text());
+        };
+
+        when_shown<QFileDialog>([&](QFileDialog* shown) {
+            note(shown);
+            type_and_cancel(shown);
+        });
+        QVERIFY(!dialog.ShowSave());
+        when_shown<QFileDialog>([&](QFileDialog* shown) {
+            note(shown);
+            type_name_and_confirm(shown, dir.filePath(QStringLiteral("kept.PLM")));
+        });
+        QVERIFY(dialog.ShowSave());
+        when_shown<QFileDialog>([&](QFileDialog* shown) {
+            note(shown);
+            type_and_cancel(shown);
+        });
+        QVERIFY(!dialog.ShowSave());
+        when_shown<QFileDialog>([&](QFileDialog* shown) {
+            note(shown);
+            QTest::keyClick(shown, Qt::Key_Escape);
+        });
+        QVERIFY(!dialog.ShowSave());
+
+        QCOMPARE(offered, (QStringList{QString(), QString(), QStringLiteral("kept.PLM"),
+                                       QStringLiteral("kept.PLM")}));
+        QCOMPARE(plim::to_qstring(dialog.FileName()), dir.filePath(QStringLiteral("kept.PLM")));
+        QVERIFY(first);
+        QVERIFY(same_dialog);
     }
 };
 

@@ -1,6 +1,7 @@
 // The real message box: its buttons, icon and answers for the codes used.
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -60,6 +61,42 @@ class MessageBoxTest : public QObject {
                  plim::mb::ok);
         QCOMPARE(buttons, QMessageBox::Ok);
         QCOMPARE(icon, QMessageBox::Warning);
+    }
+
+    // The window keeps its box of each kind between uses, each use with its
+    // own text; one asked for while the kept one is showing is shown too.
+    void keptBetweenUsesAndShownWhileInUse() {
+        QWidget window;
+        window.show();
+        const auto warn = [&](const QString& prompt) {
+            return services.MsgBox(&window, prompt, plim::mb::exclamation, QStringLiteral("Plim"));
+        };
+        QPointer<QMessageBox> first;  // null once that box is gone
+        QStringList shown;
+        when_shown<QMessageBox>([&](QMessageBox* box) {
+            first = box;
+            shown.append(box->text());
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QCOMPARE(warn(QStringLiteral("one")), plim::mb::ok);
+        bool same_box = false;
+        int inner = 0;
+        when_shown<QMessageBox>([&](QMessageBox* box) {
+            same_box = box == first;
+            shown.append(box->text());
+            when_shown<QMessageBox>([&](QMessageBox* nested) {
+                shown.append(nested->text());
+                QTest::keyClick(nested, Qt::Key_Return);
+            });
+            inner = warn(QStringLiteral("three"));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QCOMPARE(warn(QStringLiteral("two")), plim::mb::ok);
+        QCOMPARE(inner, plim::mb::ok);
+        QCOMPARE(shown, (QStringList{QStringLiteral("one"), QStringLiteral("two"),
+                                     QStringLiteral("three")}));
+        QVERIFY(first);
+        QVERIFY(same_box);
     }
 };
 

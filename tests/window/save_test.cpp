@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -241,6 +243,20 @@ class SaveTest : public WindowFixture {
         services->dialog_answers << target;
         save();
         QCOMPARE(read_file(target), expected_content());
+    }
+
+    // A line separator that the user pastes is the user's character, not a
+    // line break of the listing: saved as itself (UTF-8 here).
+    void aPastedLineSeparatorIsSavedAsItself() {
+        list(listed);
+        form->Text2->setFocus();
+        form->Text2->setSelStart(0);
+        QApplication::clipboard()->setText(QStringLiteral("R1\u2028R2"));
+        form->Text2->paste();
+        const QString target = dir->filePath(QStringLiteral("separator.txt"));
+        services->dialog_answers << target;
+        save();
+        QVERIFY(read_file(target).startsWith("R1\xE2\x80\xA8R2File name="));
     }
 
     void cancellingTheDialogWritesNothing() {

@@ -1,23 +1,16 @@
-// The window as it opens, its layout on resizing, the tab order, and the
-// text boxes' handling of line ends.
+// The window as it opens, its layout on resizing, the tab order, the page
+// buffer's line ends and the caption.
 #include <QAccessible>
 #include <QApplication>
-#include <QClipboard>
 #include <QMenuBar>
-#include <QPointer>
 #include <QScreen>
 #include <QTest>
-#include <QTextDocument>
 #include <QWindow>
-#include <functional>
 
 #include "app/layout.h"
 #include "tests/window/scripted_services.h"
 #include "tests/window/window_fixture.h"
 #include "window/form1.h"
-
-using Edit = std::function<void(plim::ListingBox*)>;
-Q_DECLARE_METATYPE(Edit)
 
 class WindowTest : public WindowFixture {
     Q_OBJECT
@@ -219,190 +212,6 @@ class WindowTest : public WindowFixture {
         QCOMPARE(form->Text3->Text(), page);
         form->Text3->show();
         QVERIFY(!form->Text3->isVisible());
-    }
-
-    void listingViewKeepsCrLf() {
-        const QString text = QStringLiteral("File name=/tmp/日本語.bin\r\n\r\n");
-        form->Text2->setText(text);
-        QCOMPARE(form->Text2->Text(), text);
-        QCOMPARE(form->Text2->TextLength(), text.size());
-        form->Text2->setText(QString());
-        QCOMPARE(form->Text2->Text(), QString());
-        QCOMPARE(form->Text2->TextLength(), 0);
-    }
-
-    void listingViewKeepsOtherLineEnds_data() {
-        QTest::addColumn<QString>("set");
-        QTest::addColumn<QString>("appended");
-        // A file's name may hold a lone LF or CR, or a paragraph separator.
-        QTest::newRow("lf") << QStringLiteral("File name=/tmp/a\nb\r\n\r\n")
-                            << QStringLiteral("x\r\n\r\n");
-        QTest::newRow("cr") << QStringLiteral("File name=/tmp/a\rb\r\n\r\n")
-                            << QStringLiteral("page\r\n\r\n");
-        QTest::newRow("cr before crlf")
-            << QStringLiteral("a\r\r\n\n\r\n") << QStringLiteral("b\u2029c\r\n");
-        QTest::newRow("appended") << QStringLiteral("File name=x\r\n\r\n")
-                                  << QStringLiteral("y\nz\r\n");
-    }
-    void listingViewKeepsOtherLineEnds() {
-        QFETCH(QString, set);
-        QFETCH(QString, appended);
-        form->Text2->setText(set);
-        QCOMPARE(form->Text2->Text(), set);
-        QCOMPARE(form->Text2->TextLength(), set.size());
-        form->Text2->appendText(appended);
-        QCOMPARE(form->Text2->Text(), set + appended);
-        QCOMPARE(form->Text2->TextLength(), (set + appended).size());
-        form->Text2->setSelStart(form->Text2->TextLength());
-        QCOMPARE(form->Text2->SelStart(), (set + appended).size());
-        // The caret lands on the character at each index outside a line end.
-        const QString text = set + appended;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text[i] == u'\n' || text[i] == u'\r' || text[i] == QChar::ParagraphSeparator) {
-                continue;
-            }
-            form->Text2->setSelStart(i);
-            QCOMPARE(form->Text2->SelStart(), i);
-        }
-    }
-
-    void appendingToALongListing() {
-        QString expected = QStringLiteral("File name=x\r\n\r\n");
-        form->Text2->setText(expected);
-        const QString page = QStringLiteral("header\r\nrule\r\n0000000| 00  | \r\n\r\n");
-        for (int i = 0; i < 2000; ++i) {
-            form->Text2->appendText(page);
-            expected += page;
-        }
-        QCOMPARE(form->Text2->Text(), expected);
-        QCOMPARE(form->Text2->TextLength(), expected.size());
-        form->Text2->setSelStart(form->Text2->TextLength());
-        QCOMPARE(form->Text2->SelStart(), expected.size());
-        QVERIFY(!form->Text2->textCursor().hasSelection());
-        form->Text2->setSelStart(17);  // "File name=x\r\n\r\nh|eader"
-        QCOMPARE(form->Text2->SelStart(), 17);
-    }
-
-    void typedLineBreaksReadAsCrLf() {
-        form->Text2->setText(QStringLiteral("ab\r\n"));
-        form->Text2->setFocus();
-        form->Text2->setSelStart(1);
-        QTest::keyClick(form->Text2, Qt::Key_Return);
-        QTest::keyClick(form->Text2, Qt::Key_Return, Qt::ShiftModifier);
-        QTest::keyClicks(form->Text2, QStringLiteral("x"));
-        QCOMPARE(form->Text2->Text(), QStringLiteral("a\r\n\r\nxb\r\n"));
-        QCOMPARE(form->Text2->SelStart(), 6);
-    }
-
-    // The typed line end goes where the caret stands; a lone end that the
-    // line had stays at its end.
-    void enterSplitsTheLineAtTheCaret_data() {
-        QTest::addColumn<QString>("set");
-        QTest::addColumn<int>("caret");
-        QTest::addColumn<bool>("shift");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("lone lf") << QStringLiteral("ab\ncd\r\n") << 1 << false
-                                 << QStringLiteral("a\r\nb\ncd\r\n");
-        QTest::newRow("lone cr, shift")
-            << QStringLiteral("ab\rcd\r\n") << 1 << true << QStringLiteral("a\r\nb\rcd\r\n");
-        QTest::newRow("at the end of a lone-lf line")
-            << QStringLiteral("ab\ncd") << 2 << false << QStringLiteral("ab\r\n\ncd");
-        QTest::newRow("inside a page") << QStringLiteral("ab\r\ncd\r\nef\r\n") << 5 << false
-                                       << QStringLiteral("ab\r\nc\r\nd\r\nef\r\n");
-    }
-    void enterSplitsTheLineAtTheCaret() {
-        QFETCH(QString, set);
-        QFETCH(int, caret);
-        QFETCH(bool, shift);
-        QFETCH(QString, expected);
-        form->Text2->setText(set);
-        form->Text2->setFocus();
-        form->Text2->setSelStart(caret);
-        QTest::keyClick(form->Text2, Qt::Key_Return, shift ? Qt::ShiftModifier : Qt::NoModifier);
-        QCOMPARE(form->Text2->Text(), expected);
-        QCOMPARE(form->Text2->TextLength(), expected.size());
-        QCOMPARE(form->Text2->SelStart(), caret + 2);
-        QTest::keyClick(form->Text2, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(form->Text2->Text(), set);
-    }
-
-    // Pasted lines end in CR LF; the line pasted into keeps its own end.
-    void pastedLinesEndInCrLf() {
-        form->Text2->setText(QStringLiteral("ab\ncd\r\n"));
-        form->Text2->setFocus();
-        form->Text2->setSelStart(1);
-        QApplication::clipboard()->setText(QStringLiteral("x\r\ny\nz"));
-        QTest::keyClick(form->Text2, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(form->Text2->Text(), QStringLiteral("ax\r\ny\r\nzb\ncd\r\n"));
-        QCOMPARE(form->Text2->TextLength(), form->Text2->Text().size());
-        QCOMPARE(form->Text2->SelStart(), 8);
-    }
-
-    // Whatever the user does to the text, its length, its pieces and the
-    // caret agree with the text itself.
-    void editsKeepTextLengthAndPiecesRight_data() {
-        QTest::addColumn<Edit>("edit");
-        QTest::addColumn<QString>("expected");
-        const QString set = QStringLiteral("File name=a\nb\r\n\r\nh\r\nr\r\nx\r\n\r\n");
-        QTest::newRow("join across a lone lf") << Edit([](plim::ListingBox* box) {
-            box->setSelStart(12);  // "File name=a\n|b"
-            QTest::keyClick(box, Qt::Key_Backspace);
-        }) << QStringLiteral("File name=ab\r\n\r\nh\r\nr\r\nx\r\n\r\n");
-        QTest::newRow("delete a selection over pages") << Edit([](plim::ListingBox* box) {
-            box->setSelStart(15);  // the empty line
-            QTextCursor cursor = box->textCursor();
-            cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, 2);
-            box->setTextCursor(cursor);
-            QTest::keyClick(box, Qt::Key_Delete);
-        }) << QStringLiteral("File name=a\nb\r\nr\r\nx\r\n\r\n");
-        QTest::newRow("type, then undo") << Edit([](plim::ListingBox* box) {
-            box->setSelStart(0);
-            QTest::keyClicks(box, QStringLiteral("zz"));
-            QTest::keyClick(box, Qt::Key_Return);
-            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
-        }) << QStringLiteral("zzFile name=a\nb\r\n\r\nh\r\nr\r\nx\r\n\r\n");
-        QTest::newRow("replace everything") << Edit([](plim::ListingBox* box) {
-            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(box, QStringLiteral("q"));
-        }) << QStringLiteral("q");
-    }
-    void editsKeepTextLengthAndPiecesRight() {
-        QFETCH(Edit, edit);
-        QFETCH(QString, expected);
-        plim::ListingBox* box = form->Text2;
-        box->setText(QStringLiteral("File name=a\nb\r\n\r\n"));
-        box->appendText(QStringLiteral("h\r\nr\r\nx\r\n\r\n"));
-        box->setFocus();
-        edit(box);
-        QCOMPARE(box->Text(), expected);
-        QCOMPARE(box->TextLength(), expected.size());
-        QString pieces;
-        QVERIFY(box->writeText([&pieces](QStringView piece) {
-            pieces += piece;
-            return true;
-        }));
-        QCOMPARE(pieces, expected);
-        box->setSelStart(expected.size());
-        QCOMPARE(box->SelStart(), expected.size());
-        box->setSelStart(1);
-        QCOMPARE(box->SelStart(), 1);
-    }
-
-    // Display starts a new document: the old one goes once the window is
-    // idle, and the view keeps its settings.
-    void settingTextStartsAFreshDocument() {
-        plim::ListingBox* box = form->Text2;
-        box->appendText(QStringLiteral("old\r\n"));
-        QPointer<QTextDocument> old = box->document();
-        const QFont font = old->defaultFont();
-        box->setText(QStringLiteral("new\r\n"));
-        QVERIFY(box->document() != old);
-        QCOMPARE(box->document()->defaultFont(), font);
-        QCOMPARE(box->document()->defaultTextOption().wrapMode(), QTextOption::NoWrap);
-        QVERIFY(box->document()->isUndoRedoEnabled());
-        QVERIFY(!box->document()->isUndoAvailable());
-        QCOMPARE(box->Text(), QStringLiteral("new\r\n"));
-        QTRY_VERIFY(old.isNull());
     }
 
     // A path may hold "[*]", which Qt takes for the place of the modified

@@ -21,91 +21,26 @@
 
 #include "listing/format.h"
 #include "listing/page.h"
+#include "tests/dump/run_dump.h"
+#include "tests/listing/reference.h"
 #include "tests/listing/temp_dir.h"
 
 namespace {
 
-struct DumpRun {
-    int status = -1;  // the exit status, or -1 if it did not exit normally
-    std::string out;
-    std::string err;
-};
-
 class DumpTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(dir.ok()) << std::strerror(errno); }
-
-    static std::string slurp(const std::string& path) {
-        std::ifstream file(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    }
 
     // Runs plim-dump with `args`, standard output going to `out_path` (a file
     // of the test directory unless given). With `input`, standard input is a
     // pipe that gets those bytes a few at a time.
     DumpRun run(const std::vector<std::string>& args, std::string out_path = {},
                 const std::vector<unsigned char>* input = nullptr) {
-        if (out_path.empty()) {
-            out_path = dir.path("out");
-        }
-        const std::string err_path = dir.path("err");
-        int pipe_fds[2] = {-1, -1};
-        if (input != nullptr && ::pipe(pipe_fds) != 0) {
-            ADD_FAILURE() << "pipe: " << std::strerror(errno);
-            return {};
-        }
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
-                ::_exit(127);
-            }
-            if (input != nullptr) {
-                if (::dup2(pipe_fds[0], 0) < 0) {
-                    ::_exit(127);
-                }
-                ::close(pipe_fds[0]);
-                ::close(pipe_fds[1]);
-            }
-            ::setenv("LC_ALL", "C", 1);  // the system's reasons in English
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(PLIM_DUMP_PATH));
-            for (const auto& a : args) {
-                argv.push_back(const_cast<char*>(a.c_str()));
-            }
-            argv.push_back(nullptr);
-            ::execv(PLIM_DUMP_PATH, argv.data());
-            ::_exit(127);
-        }
-        if (input != nullptr) {
-            ::close(pipe_fds[0]);
-            // A plim-dump that stops reading early shows in its output, not
-            // as a signal here.
-            const auto pipe_signal = std::signal(SIGPIPE, SIG_IGN);
-            // Pieces of an odd size, so that reads end anywhere in a page.
-            constexpr std::size_t piece = 1000;
-            for (std::size_t done = 0; pid > 0 && done < input->size(); done += piece) {
-                const std::size_t size = std::min(piece, input->size() - done);
-                if (::write(pipe_fds[1], input->data() + done, size) !=
-                    static_cast<ssize_t>(size)) {
-                    EXPECT_EQ(errno, EPIPE) << "write to the pipe: " << std::strerror(errno);
-                    break;
-                }
-            }
-            ::close(pipe_fds[1]);
-            std::signal(SIGPIPE, pipe_signal);
-        }
-        DumpRun result;
-        int status = 0;
-        if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-            result.status = WEXITSTATUS(status);
-        }
-        if (out_path == dir.path("out")) {
-            result.out = slurp(out_path);
-        }
-        result.err = slurp(err_path);
-        return result;
+        DumpCall call;
+        call.args = args;
+        call.out_path = std::move(out_path);
+        call.input = input;
+        return run_dump(dir, call);
     }
 
     TempDir dir;
@@ -220,8 +155,14 @@ TEST_F(DumpTest, WriteError) {
 TEST_F(DumpTest, HelpAndVersion) {
     const DumpRun help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: plim-dump [OPTION] FILE\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: plim-dump [OPTION]... FILE\n", 0), 0u) << help.out;
     EXPECT_EQ(help.err, "");
+    // Every option, and an example of each.
+    for (const char* text :
+         {"--skip=OFFSET", "--length=COUNT", "--text=ENCODING", "--reverse", "--output=FILE",
+          "-s 0x100 -n 600", "-s 1G", "| plim-dump -", "--text=shift_jis", "-r -o"}) {
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    }
     const DumpRun version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "plim-dump " PLIM_VERSION "\n");

@@ -1,0 +1,35 @@
+// plim-dump's messages on standard error, each one line that names the
+// program first.
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "dump/options.h"
+
+namespace dump {
+
+inline void say(const std::string& what) {
+    std::fprintf(stderr, "%s: %s\n", program, what.c_str());
+}
+
+// The name of the file read, for messages: its path, or "standard input".
+inline std::string display_name(const std::string& path) {
+    return path.empty() || path == "-" ? "standard input" : path;
+}
+
+// A file that could not be read, and the system's reason: status 1.
+inline int file_failed(const std::string& name, int error) {
+    say(name + ": " + std::strerror(error));
+    return 1;
+}
+
+// Output that could not be written, and the system's reason: status 1.
+inline int output_failed(const Options& options, int error) {
+    say((options.output ? "cannot write " + *options.output : "cannot write to standard output") +
+        ": " + std::strerror(error));
+    return 1;
+}
+
+}  // namespace dump

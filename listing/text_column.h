@@ -1,0 +1,90 @@
+// The character column in another encoding: the bytes read as Shift_JIS,
+// EUC-JP or UTF-8 text and shown as its characters, in the character set of
+// the locale (LC_CTYPE), for a listing that is read rather than saved.
+//
+// A sequence of bytes that is one printable character of the encoding, and
+// that the locale's character set has, stands where its bytes stand, taking
+// as many cells as it is wide on screen (a full-width character two),
+// followed by spaces for the rest of its bytes' cells: a two-byte kanji fills
+// its two cells, a three-byte one in UTF-8 is followed by one space. A
+// character that is not printable, or that the locale's character set lacks
+// (under the C locale, everything beyond ASCII), is a "." for each of its
+// bytes; every other byte is "." as in the ASCII column. A character whose bytes run past
+// the end of its line is shown on that line, and the next line has spaces
+// for the cells of its remaining bytes. A full-width character that starts
+// in a line's last cell has one cell only: its second half takes the place
+// of the space before the closing "|", which stays where it is. The offsets
+// and the hexadecimal cells are those of put_pages(); only this column
+// differs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "listing/format.h"
+
+namespace listing {
+
+enum class TextEncoding { ascii, shift_jis, euc_jp, utf_8 };
+
+// The encoding that `name` names: "ascii", "shift_jis" (as Windows writes it,
+// CP932, with ASCII in its lower half), "euc-jp" or "utf-8".
+std::optional<TextEncoding> text_encoding(std::string_view name);
+
+class TextColumn {
+  public:
+    // Most characters that put_pages() writes for a page: each byte's cell
+    // may take four bytes of the locale's character set.
+    static constexpr std::size_t max_page_size = listing::max_page_size + lines_per_page * 3 * 16;
+
+    // For text in `encoding` (not ascii, which put_pages() itself writes).
+    // Fails with the system's reason when the system cannot convert from it.
+    static std::unique_ptr<TextColumn> open(TextEncoding encoding, std::string& error);
+    ~TextColumn();
+    TextColumn(const TextColumn&) = delete;
+    TextColumn& operator=(const TextColumn&) = delete;
+
+    // Writes the pages for `count` bytes from `offset` on, as put_pages()
+    // does but with this character column, to `out`, which must have room
+    // for max_page_size characters a page. `after` more bytes follow the
+    // `count` at `bytes` and may complete a character that starts before
+    // them (at most 3 are read); they are listed by the next call, which
+    // continues the column where this one stops. Returns the end.
+    [[nodiscard]] char* put_pages(char* out, std::uint64_t offset, const unsigned char* bytes,
+                                  std::size_t count, std::size_t after);
+
+    // Whether the locale's character set is ASCII alone (the C locale): then
+    // only ASCII shows and everything else is ".".
+    static bool locale_is_ascii();
+
+  private:
+    struct Glyph;
+    struct Converter;
+    TextColumn(std::unique_ptr<Converter> converter);
+
+    // What the bytes at `p` begin (`available` of them may be read): a
+    // character, or a byte that is none and shows as ".".
+    const Glyph& glyph_at(const unsigned char* p, std::size_t available);
+    char* put_column(char* out, const unsigned char* line, std::size_t count,
+                     std::size_t available);
+    // The character or byte at `line[i]` as put_column() writes it where it
+    // may run past the line: the end of what it wrote and the next position.
+    struct Placed {
+        char* out;
+        std::size_t next;
+    };
+    Placed put_glyph(char* out, const unsigned char* line, std::size_t i, std::size_t available,
+                     bool& overhang);
+
+    std::unique_ptr<Converter> converter_;
+    // Cells at the start of the next line that a character from the line
+    // before covers: spaces, or "." for a character that is not shown.
+    std::size_t carry_ = 0;
+    bool carry_dots_ = false;
+};
+
+}  // namespace listing
