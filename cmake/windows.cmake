@@ -21,6 +21,7 @@ include(cmake/windows_resources.cmake)
 add_subdirectory(listing)
 add_subdirectory(save)
 add_subdirectory(app)
+add_subdirectory(dump)
 add_subdirectory(win32)
 
 if(BUILD_TESTING)

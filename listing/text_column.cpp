@@ -18,25 +18,6 @@
 
 namespace listing {
 
-std::optional<TextEncoding> text_encoding(std::string_view name) {
-    const struct {
-        std::string_view name;
-        TextEncoding encoding;
-    } names[] = {
-        {"ascii", TextEncoding::ascii},
-        {"shift_jis", TextEncoding::shift_jis},
-        {"euc-jp", TextEncoding::euc_jp},
-        {"utf-8", TextEncoding::utf_8},
-    };
-    for (const auto& n : names) {
-        if (n.name.size() == name.size() &&
-            ::strncasecmp(n.name.data(), name.data(), name.size()) == 0) {
-            return n.encoding;
-        }
-    }
-    return std::nullopt;
-}
-
 bool TextColumn::locale_is_ascii() {
     return std::strcmp(::nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0;
 }
