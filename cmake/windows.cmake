@@ -10,9 +10,19 @@ add_compile_options("$<$<CONFIG:Release>:-fstack-protector-strong>")
 add_link_options(LINKER:--dynamicbase,--nxcompat,--high-entropy-va
                  "$<$<CONFIG:Release>:-fstack-protector-strong>")
 
+# The programs go straight into the installation folder, beside the README
+# and the licence, as Windows programs keep them; the zip runs from wherever
+# it is unpacked (a USB stick).
+set(CMAKE_INSTALL_BINDIR .)
+
+enable_language(RC)
+include(cmake/windows_resources.cmake)
+
 add_subdirectory(listing)
 add_subdirectory(save)
 add_subdirectory(app)
+add_subdirectory(dump)
+add_subdirectory(win32)
 
 if(BUILD_TESTING)
   # GoogleTest from Debian's sources (the googletest package), built here for
@@ -24,3 +34,6 @@ if(BUILD_TESTING)
   include(GoogleTest)
   add_subdirectory(tests/windows)
 endif()
+
+# The installer (cpack -G NSIS) and the zip (cpack -G ZIP): packaging/windows/.
+include(${PROJECT_SOURCE_DIR}/packaging/windows/package.cmake)

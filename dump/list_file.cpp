@@ -1,21 +1,19 @@
 #include "dump/list_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
 
 #include "dump/messages.h"
 #include "listing/format.h"
-#include "listing/read.h"
 #include "listing/text_column.h"
 
 namespace dump {
 
 static_assert(block_size % listing::bytes_per_page == 0);
 
-int list_file(const Options& options, int fd, const listing::FileKind& kind,
+int list_file(const Options& options, Input& input, const Input::Kind& kind,
               const std::string& name, const Write& write) {
     std::unique_ptr<listing::TextColumn> column;
     if (options.text != listing::TextEncoding::ascii) {
@@ -30,7 +28,7 @@ int list_file(const Options& options, int fd, const listing::FileKind& kind,
                 "shows as \".\" (a UTF-8 locale shows them: LC_ALL=C.UTF-8)");
         }
     }
-    const std::string name_line = listing::file_name_line(options.path);
+    const std::string name_line = listing::file_name_line(listed_path(options.path));
     if (!write(name_line)) {
         return write_refused;
     }
@@ -41,14 +39,15 @@ int list_file(const Options& options, int fd, const listing::FileKind& kind,
     const std::size_t pages_per_write = block_size / listing::bytes_per_page / (column ? 4 : 1);
     const std::size_t page_room =
         column ? listing::TextColumn::max_page_size : listing::max_page_size;
-    const std::unique_ptr<unsigned char[]> input(new unsigned char[block_size]);
+    const std::unique_ptr<unsigned char[]> bytes_in(new unsigned char[block_size]);
     const std::unique_ptr<char[]> text(new char[pages_per_write * page_room]);
 
     // A regular file is not read up to the start; a pipe is.
     std::uint64_t offset = options.skip;
+    int error = 0;
     if (options.skip > 0 &&
-        listing::skip_up_to(fd, options.skip, kind.seekable, input.get(), block_size) < 0) {
-        return file_failed(name, errno);
+        input.skip(options.skip, kind.seekable, bytes_in.get(), block_size, error) < 0) {
+        return file_failed(name, error);
     }
     std::uint64_t left = options.length.value_or(std::numeric_limits<std::uint64_t>::max());
     // The bytes at the start of `input` that the last block left to list
@@ -58,9 +57,9 @@ int list_file(const Options& options, int fd, const listing::FileKind& kind,
         const std::size_t want =
             left < block_size - held ? static_cast<std::size_t>(left) : block_size - held;
         // From the current position: the file may be a pipe.
-        const ssize_t count = want > 0 ? listing::read_up_to(fd, input.get() + held, want) : 0;
+        const std::int64_t count = want > 0 ? input.read(bytes_in.get() + held, want, error) : 0;
         if (count < 0) {
-            return file_failed(name, errno);
+            return file_failed(name, error);
         }
         left -= static_cast<std::uint64_t>(count);
         const bool at_end = static_cast<std::size_t>(count) < want || left == 0;
@@ -71,7 +70,7 @@ int list_file(const Options& options, int fd, const listing::FileKind& kind,
         for (std::size_t done = 0; done < listed;) {
             const std::size_t n =
                 std::min(listed - done, pages_per_write * listing::bytes_per_page);
-            const unsigned char* bytes = input.get() + done;
+            const unsigned char* bytes = bytes_in.get() + done;
             const char* end = column
                                   ? column->put_pages(text.get(), offset, bytes, n, have - done - n)
                                   : listing::put_pages(text.get(), offset, bytes, n);
@@ -82,7 +81,7 @@ int list_file(const Options& options, int fd, const listing::FileKind& kind,
             done += n;
         }
         held = have - listed;
-        std::memmove(input.get(), input.get() + listed, held);
+        std::memmove(bytes_in.get(), bytes_in.get() + listed, held);
         if (at_end) {
             break;
         }

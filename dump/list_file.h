@@ -5,7 +5,7 @@
 
 #include "dump/options.h"
 #include "dump/output.h"
-#include "listing/stream.h"
+#include "dump/system.h"
 
 namespace dump {
 
@@ -17,13 +17,13 @@ namespace dump {
 // every option (128 KiB takes --text past it).
 inline constexpr std::size_t block_size = 64 << 10;
 
-// Writes the listing of the file open at `fd`, which the file-name line
-// calls `path`, from options.skip on and for at most options.length bytes,
+// Writes the listing of the file that `input` reads, which the file-name
+// line calls `path`, from options.skip on and for at most options.length bytes,
 // with the character column in options.text, to `write`, and one more CR LF
 // at the end as Save writes it. Returns the exit status, having said why on
 // standard error when it is not 0 (write_refused: `write` failed, whose
 // reason is for write_output() to tell); `name` names the file there.
-int list_file(const Options& options, int fd, const listing::FileKind& kind,
+int list_file(const Options& options, Input& input, const Input::Kind& kind,
               const std::string& name, const Write& write);
 
 }  // namespace dump

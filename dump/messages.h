@@ -2,16 +2,16 @@
 // program first.
 #pragma once
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "dump/options.h"
+#include "dump/system.h"
+#include "listing/file.h"
 
 namespace dump {
 
 inline void say(const std::string& what) {
-    std::fprintf(stderr, "%s: %s\n", program, what.c_str());
+    write_standard_error(std::string(program) + ": " + what + "\n");
 }
 
 // The name of the file read, for messages: its path, or "standard input".
@@ -21,14 +21,14 @@ inline std::string display_name(const std::string& path) {
 
 // A file that could not be read, and the system's reason: status 1.
 inline int file_failed(const std::string& name, int error) {
-    say(name + ": " + std::strerror(error));
+    say(name + ": " + listing::error_text(error));
     return 1;
 }
 
 // Output that could not be written, and the system's reason: status 1.
 inline int output_failed(const Options& options, int error) {
     say((options.output ? "cannot write " + *options.output : "cannot write to standard output") +
-        ": " + std::strerror(error));
+        ": " + listing::error_text(error));
     return 1;
 }
 

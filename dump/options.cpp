@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "dump/system.h"
+
 namespace dump {
 namespace {
 
@@ -55,8 +57,9 @@ void print_help() {
 }
 
 [[noreturn]] void usage_error(const std::string& what) {
-    std::fprintf(stderr, "%s: %s\nUsage: %s [OPTION]... FILE\nTry '%s --help' for more.\n", program,
-                 what.c_str(), program, program);
+    const std::string name = program;
+    write_standard_error(name + ": " + what + "\nUsage: " + name + " [OPTION]... FILE\nTry '" +
+                         name + " --help' for more.\n");
     std::exit(2);
 }
 

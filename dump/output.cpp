@@ -1,14 +1,11 @@
 #include "dump/output.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <string>
 
 #include "dump/messages.h"
-#include "listing/write.h"
+#include "dump/system.h"
+#include "listing/file.h"
 #include "save/save_file.h"
 
 namespace dump {
@@ -17,7 +14,7 @@ namespace {
 // Why the save routine could not write the file, in plim-dump's words.
 std::string failure_text(const save::Failure& failure) {
     using Kind = save::Failure::Kind;
-    const std::string system = std::strerror(failure.error);
+    const std::string system = listing::error_text(failure.error);
     std::string text;
     switch (failure.kind) {
         case Kind::system:
@@ -68,10 +65,8 @@ std::string failure_text(const save::Failure& failure) {
 int to_standard_output(const Options& options, const std::function<int(const Write&)>& produce) {
     int error = 0;
     const int status = produce([&](std::string_view bytes) {
-        const listing::WriteResult written =
-            listing::write_all(STDOUT_FILENO, bytes.data(), bytes.size());
-        error = written.error;
-        return written.ok();
+        error = write_standard_output(bytes);
+        return error == 0;
     });
     if (status == write_refused) {
         return output_failed(options, error);
@@ -80,8 +75,8 @@ int to_standard_output(const Options& options, const std::function<int(const Wri
         return status;
     }
     // A deferred write error shows here, as NFS reports them.
-    if (::close(STDOUT_FILENO) != 0) {
-        return output_failed(options, errno);
+    if (const int closed = close_standard_output()) {
+        return output_failed(options, closed);
     }
     return 0;
 }

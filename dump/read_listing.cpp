@@ -1,6 +1,5 @@
 #include "dump/read_listing.h"
 
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -9,11 +8,10 @@
 #include "dump/list_file.h"
 #include "dump/messages.h"
 #include "listing/parse.h"
-#include "listing/read.h"
 
 namespace dump {
 
-int read_listing(int fd, const std::string& name, const Write& write) {
+int read_listing(Input& input, const std::string& name, const Write& write) {
     using listing::ListingParser;
     // Each block after what the last one left unread, an unfinished page.
     constexpr std::size_t room = block_size + ListingParser::max_pending;
@@ -24,9 +22,10 @@ int read_listing(int fd, const std::string& name, const Write& write) {
     std::size_t pending = 0;
     std::uint64_t warnings = 0;
     for (bool at_end = false; !at_end;) {
-        const ssize_t count = listing::read_up_to(fd, buffer.get() + pending, block_size);
+        int error = 0;
+        const std::int64_t count = input.read(buffer.get() + pending, block_size, error);
         if (count < 0) {
-            return file_failed(name, errno);
+            return file_failed(name, error);
         }
         at_end = static_cast<std::size_t>(count) < block_size;
         const std::string_view text(reinterpret_cast<const char*>(buffer.get()),

@@ -28,18 +28,21 @@ int last_error() {
     return static_cast<int>(GetLastError());
 }
 
-// Whether `path` names a device (NUL, CON, COM1) or a pipe, which have no
-// attributes to ask for: asked of the open device itself.
-bool is_device(const std::wstring& path) {
-    const HANDLE device =
+// Devices (NUL, CON, COM1) and pipes have no attributes to ask for: they
+// are asked of the device itself, opened for nothing. Returns 0 with
+// `device` set when `path` names one, or the system's reason why it could
+// not be opened.
+int open_as_device(const std::wstring& path, bool& device) {
+    const HANDLE opened =
         CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (device == INVALID_HANDLE_VALUE) {
-        return false;
+    if (opened == INVALID_HANDLE_VALUE) {
+        return last_error();
     }
-    const DWORD type = GetFileType(device);
-    CloseHandle(device);
-    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+    const DWORD type = GetFileType(opened);
+    CloseHandle(opened);
+    device = type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+    return 0;
 }
 
 }  // namespace
@@ -49,12 +52,21 @@ int file_status(const std::string& path, FileStatus& status) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
         const int error = last_error();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && is_device(name)) {
-            status.kind = FileStatus::Kind::other;
-            status.length = 0;
-            return 0;
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            return error;
         }
-        return error;
+        // A device that cannot be opened here (CON without a console) has
+        // the reason for that, rather than the attribute query's.
+        bool device = false;
+        if (const int open_error = open_as_device(name, device)) {
+            return open_error;
+        }
+        if (!device) {
+            return error;
+        }
+        status.kind = FileStatus::Kind::other;
+        status.length = 0;
+        return 0;
     }
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         status.kind = FileStatus::Kind::directory;

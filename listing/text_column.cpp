@@ -24,25 +24,6 @@ namespace listing {
 // The tables and their looks, the column's own.
 using namespace text;
 
-std::optional<TextEncoding> text_encoding(std::string_view name) {
-    const struct {
-        std::string_view name;
-        TextEncoding encoding;
-    } names[] = {
-        {"ascii", TextEncoding::ascii},
-        {"shift_jis", TextEncoding::shift_jis},
-        {"euc-jp", TextEncoding::euc_jp},
-        {"utf-8", TextEncoding::utf_8},
-    };
-    for (const auto& n : names) {
-        if (n.name.size() == name.size() &&
-            ::strncasecmp(n.name.data(), name.data(), name.size()) == 0) {
-            return n.encoding;
-        }
-    }
-    return std::nullopt;
-}
-
 namespace {
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -1,16 +1,18 @@
 // The save routine on Windows. The new content is written into a hidden file
 // beside the target, flushed to the disk and only then put in the target's
-// place: ReplaceFileW for an existing file, which keeps its attributes, its
-// security and its other streams, MoveFileExW for a new one. The hidden file
-// is marked to be deleted when its handle closes, so that a failure or a
-// kill while it is written leaves nothing; the mark is taken off just before
-// it is put in place, and a later save to the folder removes what a kill at
+// place: ReplaceFileW for an existing file, which keeps its security, its
+// creation time and its other streams, MoveFileExW for a new one. The new
+// file takes the old one's hidden, system and not-indexed attributes itself,
+// which ReplaceFileW is not documented to carry over. The hidden file is
+// marked to be deleted when its handle closes, so that a failure or a kill
+// while it is written leaves nothing; the mark is taken off just before it
+// is put in place, and a later save to the folder removes what a kill at
 // that moment left.
 #include <windows.h>
 
 #include <random>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "listing/wtf8.h"
 #include "save/save_file.h"
@@ -76,16 +78,45 @@ std::wstring name_of(const std::wstring& path) {
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-// Whether `path` names a device (NUL, CON) or a pipe rather than a file.
-bool is_device(const std::wstring& path) {
-    Handle device(CreateFileW(path.c_str(), 0,
+// Devices (NUL, CON) and pipes have no attributes to ask for: they are
+// asked of the device itself, opened for nothing. Returns 0 with `device`
+// set when `path` names one, or the system's reason why it could not be
+// opened.
+int open_as_device(const std::wstring& path, bool& device) {
+    Handle opened(CreateFileW(path.c_str(), 0,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!device.valid()) {
-        return false;
+    if (!opened.valid()) {
+        return last_error();
     }
-    const DWORD type = GetFileType(device.get());
-    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+    const DWORD type = GetFileType(opened.get());
+    device = type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+    return 0;
+}
+
+// Wine's ReplaceFileW moves the old file aside and deletes it before it
+// moves the new one in, and leaves an empty "rf*.tmp" file beside the
+// target when the old file cannot be moved; its MoveFileExW replaces a file
+// in one rename, as Windows' ReplaceFileW does.
+bool runs_on_wine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// The attributes that a saved file keeps from the one it replaces. Archive is
+// set, as on any file whose content changed.
+DWORD kept_attributes(DWORD old_attributes) {
+    constexpr DWORD kept =
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    return (old_attributes & kept) | FILE_ATTRIBUTE_ARCHIVE;
+}
+
+// Gives the open file `attributes` in place of its own. Returns 0 or the
+// system's error.
+int set_attributes(HANDLE file, DWORD attributes) {
+    FILE_BASIC_INFO basic{};  // times of 0 are left as they are
+    basic.FileAttributes = attributes;
+    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) ? 0 : last_error();
 }
 
 // Marks the open file to be deleted when its last handle closes, or takes
@@ -210,11 +241,14 @@ std::optional<Failure> save_file(const std::string& path, const ProduceBytes& pr
     if (!exists) {
         const int error = last_error();
         const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-        if (!missing && is_device(target)) {
-            return write_to_device(target, produce);
-        }
         if (!missing) {
-            return system_failure(error);
+            // A device that cannot be opened here (CON without a console)
+            // has the reason for that, rather than the attribute query's.
+            bool device = false;
+            if (const int open_error = open_as_device(target, device)) {
+                return system_failure(open_error);
+            }
+            return device ? write_to_device(target, produce) : system_failure(error);
         }
     } else if (existing.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         return system_failure(ERROR_ACCESS_DENIED);
@@ -234,6 +268,10 @@ std::optional<Failure> save_file(const std::string& path, const ProduceBytes& pr
     if (!FlushFileBuffers(file.get())) {
         return system_failure(last_error());
     }
+    if (const int error =
+            set_attributes(file.get(), kept_attributes(exists ? existing.dwFileAttributes : 0))) {
+        return system_failure(error);
+    }
     // From here the file must outlive its handle, to be put in place.
     if (const int error = delete_on_close(file.get(), false)) {
         return system_failure(error);
@@ -242,11 +280,16 @@ std::optional<Failure> save_file(const std::string& path, const ProduceBytes& pr
         DeleteFileW(beside.c_str());
         return system_failure(error);
     }
-    SetFileAttributesW(beside.c_str(), FILE_ATTRIBUTE_NORMAL);
-    const BOOL placed = exists
-                            ? ReplaceFileW(target.c_str(), beside.c_str(), nullptr,
-                                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                            : MoveFileExW(beside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    BOOL placed = FALSE;
+    if (!exists) {
+        placed = MoveFileExW(beside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    } else if (runs_on_wine()) {
+        placed = MoveFileExW(beside.c_str(), target.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    } else {
+        placed = ReplaceFileW(target.c_str(), beside.c_str(), nullptr,
+                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    }
     if (!placed) {
         const int error = last_error();
         DeleteFileW(beside.c_str());
@@ -261,7 +304,9 @@ void ignore_write_signals() {
 
 bool name_taken(const std::string& path) {
     const std::wstring name = wide(path);
-    return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES || is_device(name);
+    bool device = false;
+    return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES ||
+           (open_as_device(name, device) == 0 && device);
 }
 
 }  // namespace save

@@ -15,10 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "listing/file.h"
 #include "listing/format.h"
 #include "listing/page.h"
 #include "tests/app/gate.h"
 #include "tests/app/scripted_window.h"
+#include "tests/listing/system_errors.h"
 #include "tests/listing/temp_dir.h"
 
 namespace {
@@ -46,7 +48,7 @@ std::u16string page(const std::string& path, std::int64_t pos) {
 }
 
 std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(native_path(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
@@ -123,8 +125,9 @@ TEST_F(CommandsTest, AFailureThatComesLateIsReportedThen) {
     gate.open();
     ASSERT_TRUE(window.run_event());
     ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0].prompt, u"ファイルを読み込めませんでした。\n" + utf16(missing) +
-                                             u"\n" + utf16(std::strerror(ENOENT)));
+    EXPECT_EQ(window.messages[0].prompt,
+              u"ファイルを読み込めませんでした。\n" + utf16(missing) + u"\n" +
+                  utf16(listing::error_text(system_errors::no_such_file)));
     EXPECT_EQ(window.listing, name_line(missing));
 }
 
@@ -300,11 +303,11 @@ const Case cases[] = {
      },
      [](CommandsTest& t, app::Commands&) {
          ASSERT_EQ(t.window.messages.size(), 1u);
-         EXPECT_EQ(t.window.messages[0].prompt, u"保存できませんでした。\n" +
-                                                    utf16(t.dir.path("no/such/folder.PLM")) +
-                                                    u"\n保存先のフォルダーに書き込み用の新しい"
-                                                    u"ファイルを作れませんでした（" +
-                                                    utf16(std::strerror(ENOENT)) + u"）");
+         EXPECT_EQ(t.window.messages[0].prompt,
+                   u"保存できませんでした。\n" + utf16(t.dir.path("no/such/folder.PLM")) +
+                       u"\n保存先のフォルダーに書き込み用の新しい"
+                       u"ファイルを作れませんでした（" +
+                       utf16(listing::error_text(system_errors::no_such_folder)) + u"）");
          EXPECT_EQ(t.window.messages[0].buttons, app::mb::exclamation);
      }},
     {"ExitEndsTheProgram", [](CommandsTest&, app::Commands& c) { c.mnu_file_exit_Click(); },

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "app/window.h"
+#include "listing/file.h"
 #include "listing/wtf8.h"
 
 // UTF-16 to UTF-8 and back, for the ASCII and Japanese texts of the tests.
@@ -85,7 +85,9 @@ class ScriptedWindow : public app::Controls, public app::Services, public app::P
 
     std::string path_bytes(std::u16string_view text) const override { return utf8(text); }
     std::u16string path_text(std::string_view bytes) const override { return utf16(bytes); }
-    std::u16string system_reason(int error) const override { return utf16(std::strerror(error)); }
+    std::u16string system_reason(int error) const override {
+        return utf16(listing::error_text(error));
+    }
     std::u16string system_text(std::string_view text) const override { return utf16(text); }
     std::optional<std::u16string> write_narrow(
         const std::function<bool(const app::TextPiece& piece)>& text,

@@ -1,0 +1,54 @@
+# Resources of the Windows programs: the version resource that Explorer shows
+# in a program's properties, and icons drawn from an SVG at build time.
+#
+#   plim_version_resource(target "description")
+#   plim_windows_icon(output.ico input.svg)
+
+find_program(PLIM_RSVG_CONVERT rsvg-convert REQUIRED)  # librsvg2-bin
+find_program(PLIM_ICOTOOL icotool REQUIRED)            # icoutils
+
+# Gives `target` a version resource: the project's version, `description`
+# as its FileDescription, and its own file name.
+function(plim_version_resource target description)
+  set(PLIM_RC_DESCRIPTION "${description}")
+  set(PLIM_RC_FILE_NAME "$<TARGET_FILE_NAME:${target}>")
+  set(PLIM_RC_INTERNAL_NAME "${target}")
+  # FILEVERSION takes four numbers: the version's, padded with zeros.
+  set(numbers ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR})
+  foreach(part PROJECT_VERSION_PATCH PROJECT_VERSION_TWEAK)
+    if("${${part}}" STREQUAL "")
+      list(APPEND numbers 0)
+    else()
+      list(APPEND numbers ${${part}})
+    endif()
+  endforeach()
+  list(JOIN numbers "," PLIM_RC_VERSION_NUMBERS)
+  string(SUBSTRING "${PLIM_RELEASE_DATE}" 0 4 PLIM_RC_YEAR)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in
+                 ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc.in @ONLY)
+  # The file name is known once the target is generated.
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc
+       INPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc.in)
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+endfunction()
+
+# Draws `svg` at the sizes that Windows asks of an icon (16 to 48 pixels for
+# lists and title bars, 256 for large views) and puts them into `output`, an
+# .ico file; the 256-pixel image is kept as PNG, as Windows takes it.
+function(plim_windows_icon output svg)
+  get_filename_component(name ${output} NAME_WE)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/${name}-icon)
+  set(images)
+  foreach(size 16 20 24 32 40 48 64)
+    list(APPEND images ${folder}/${size}.png)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${CMAKE_COMMAND} -D RSVG_CONVERT=${PLIM_RSVG_CONVERT} -D SVG=${svg} -D FOLDER=${folder}
+            -P ${PROJECT_SOURCE_DIR}/cmake/draw_icon_images.cmake
+    COMMAND ${PLIM_ICOTOOL} --create --output=${output} ${images} --raw=${folder}/256.png
+    DEPENDS ${svg} ${PROJECT_SOURCE_DIR}/cmake/draw_icon_images.cmake
+    COMMENT "Drawing the icon ${name}.ico"
+    VERBATIM)
+endfunction()

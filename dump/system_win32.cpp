@@ -1,0 +1,230 @@
+// plim-dump's system on Windows: the arguments as UTF-16 (wmain), handles
+// read from their current position as a pipe needs, standard output written
+// as it is (binary), the path in the ANSI code page as Save writes it, and
+// messages as characters on a console.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "dump/system.h"
+#include "listing/wtf8.h"
+
+int wmain(int argc, wchar_t** argv) {
+    // The help and the version, like the listing, are the bytes they are.
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) {
+        const std::wstring_view argument(argv[i]);
+        arguments.push_back(listing::to_wtf8(
+            {reinterpret_cast<const char16_t*>(argument.data()), argument.size()}));
+    }
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) {
+        pointers.push_back(argument.data());
+    }
+    pointers.push_back(nullptr);
+    return dump::plim_dump(argc, pointers.data());
+}
+
+namespace dump {
+namespace {
+
+std::wstring wide(std::string_view text) {
+    const std::u16string utf16 = listing::from_wtf8(text);
+    return {utf16.begin(), utf16.end()};
+}
+
+int last_error() {
+    return static_cast<int>(GetLastError());
+}
+
+// `text` in the ANSI code page, as Plim's window saves a listing: "?" for a
+// character that the code page lacks, and no "best fit" look-alike.
+std::string ansi(const std::wstring& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const UINT code_page = GetACP();
+    const bool utf8 = code_page == CP_UTF8;  // which takes every character
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const char* question_mark = utf8 ? nullptr : "?";
+    const int length = static_cast<int>(text.size());
+    const int size = WideCharToMultiByte(code_page, flags, text.data(), length, nullptr, 0,
+                                         question_mark, nullptr);
+    std::string bytes(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    WideCharToMultiByte(code_page, flags, text.data(), length, bytes.data(), size, question_mark,
+                        nullptr);
+    return bytes;
+}
+
+int write_all(HANDLE handle, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 30));
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes.data(), piece, &written, nullptr)) {
+            return last_error();
+        }
+        bytes.remove_prefix(written);
+    }
+    return 0;
+}
+
+// What identifies the disk file open at `handle`; false when it is none.
+bool file_identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& identity) {
+    return GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &identity) &&
+           !(identity.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+struct Input::Handle {
+    HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
+    bool owned = false;  // opened here, and closed with the object
+
+    void close() {
+        if (owned) {
+            CloseHandle(handle);
+        }
+        owned = false;
+    }
+    ~Handle() { close(); }
+};
+
+Input::Input() : handle_(std::make_unique<Handle>()) {}
+Input::~Input() = default;
+
+int Input::open(const std::string& path) {
+    // Others may read, write, rename and delete the file meanwhile; a folder
+    // opens too (backup semantics), so that kind() can say what it is.
+    const HANDLE file = CreateFileW(
+        wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return last_error();
+    }
+    handle_->close();
+    handle_->handle = file;
+    handle_->owned = true;
+    return 0;
+}
+
+void Input::use_standard_input() {
+    handle_->close();
+    handle_->handle = GetStdHandle(STD_INPUT_HANDLE);
+}
+
+int Input::kind(Kind& kind) const {
+    const DWORD type = GetFileType(handle_->handle);
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+        return last_error();
+    }
+    kind = {};
+    if (type == FILE_TYPE_DISK) {
+        BY_HANDLE_FILE_INFORMATION information{};
+        // A volume or a disk opened as a file has no file information.
+        kind.directory = GetFileInformationByHandle(handle_->handle, &information) &&
+                         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        kind.seekable = !kind.directory;
+    }
+    return 0;
+}
+
+bool Input::is_standard_output() const {
+    BY_HANDLE_FILE_INFORMATION in{};
+    BY_HANDLE_FILE_INFORMATION out{};
+    return file_identity(handle_->handle, in) &&
+           file_identity(GetStdHandle(STD_OUTPUT_HANDLE), out) &&
+           in.dwVolumeSerialNumber == out.dwVolumeSerialNumber &&
+           in.nFileIndexHigh == out.nFileIndexHigh && in.nFileIndexLow == out.nFileIndexLow;
+}
+
+std::int64_t Input::read(unsigned char* buffer, std::size_t size, int& error) {
+    std::size_t done = 0;
+    while (done < size) {
+        const auto want = static_cast<DWORD>(std::min<std::size_t>(size - done, 1 << 30));
+        DWORD got = 0;
+        if (!ReadFile(handle_->handle, buffer + done, want, &got, nullptr)) {
+            // The end of a file, or of a pipe whose writer has closed it.
+            if (GetLastError() == ERROR_HANDLE_EOF || GetLastError() == ERROR_BROKEN_PIPE) {
+                break;
+            }
+            error = last_error();
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+std::int64_t Input::skip(std::uint64_t count, bool seekable, unsigned char* scratch,
+                         std::size_t scratch_size, int& error) {
+    if (seekable) {
+        // No further than the end, as on POSIX.
+        LARGE_INTEGER here{};
+        LARGE_INTEGER end{};
+        if (!SetFilePointerEx(handle_->handle, {}, &here, FILE_CURRENT) ||
+            !GetFileSizeEx(handle_->handle, &end)) {
+            error = last_error();
+            return -1;
+        }
+        LARGE_INTEGER to = end;
+        if (end.QuadPart > here.QuadPart &&
+            static_cast<std::uint64_t>(end.QuadPart - here.QuadPart) > count) {
+            to.QuadPart = here.QuadPart + static_cast<LONGLONG>(count);
+        }
+        if (!SetFilePointerEx(handle_->handle, to, nullptr, FILE_BEGIN)) {
+            error = last_error();
+            return -1;
+        }
+        return static_cast<std::int64_t>(count);
+    }
+    std::uint64_t done = 0;
+    while (done < count) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(count - done, scratch_size));
+        const std::int64_t n = read(scratch, want, error);
+        if (n < 0) {
+            return -1;
+        }
+        done += static_cast<std::uint64_t>(n);
+        if (static_cast<std::size_t>(n) < want) {
+            break;
+        }
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+int write_standard_output(std::string_view bytes) {
+    return write_all(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+}
+
+int close_standard_output() {
+    return CloseHandle(GetStdHandle(STD_OUTPUT_HANDLE)) ? 0 : last_error();
+}
+
+std::string listed_path(const std::string& path) {
+    return ansi(wide(path));
+}
+
+void write_standard_error(const std::string& text) {
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    const std::wstring characters = wide(text);
+    DWORD mode = 0;
+    if (GetConsoleMode(error, &mode)) {
+        DWORD written = 0;
+        WriteConsoleW(error, characters.data(), static_cast<DWORD>(characters.size()), &written,
+                      nullptr);
+        return;
+    }
+    write_all(error, ansi(characters));
+}
+
+}  // namespace dump
