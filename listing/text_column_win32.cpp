@@ -6,7 +6,9 @@
 
 namespace listing {
 
-struct TextColumn::Converter {};
+namespace text {
+struct Converter {};
+}  // namespace text
 
 bool TextColumn::locale_is_ascii() {
     return false;
@@ -17,7 +19,8 @@ std::unique_ptr<TextColumn> TextColumn::open(TextEncoding, std::string& error) {
     return nullptr;
 }
 
-TextColumn::TextColumn(std::unique_ptr<Converter> converter) : converter_(std::move(converter)) {}
+TextColumn::TextColumn(std::unique_ptr<text::Converter> converter)
+    : converter_(std::move(converter)) {}
 
 TextColumn::~TextColumn() = default;
 
