@@ -128,3 +128,9 @@ for encoding, codec, extra in ((0, "cp932", ""), (1, "euc_jp", "丂"), (2, "utf-
     text(f"japanese-{codec}-reads-two", encoding, 0, 5, 16, 2, grown)
     text(f"japanese-{codec}-digits-grow", encoding, 1 + 4 * 3, 100, 3, 4, grown)
     text(f"random-{codec}", encoding, 3, 2**64 - 1000, 9, 4, noise(900))
+
+# Many characters of JIS X 0212 in EUC-JP, again and again, so that the tables
+# hold them when the next lines come.
+jis_x_0212 = ("丂丄丅丌丒丟あ" * 40).encode("euc_jp")
+text("jis-x-0212-euc_jp", 1, 0, 0, 0, 0, jis_x_0212[:1000])
+text("jis-x-0212-euc_jp-two-calls", 1, 0, 7, 7, 4, jis_x_0212[1:1000])
