@@ -2,7 +2,7 @@
 """Writes the seed inputs of the fuzz targets: ./fuzz/make_seeds.py fuzz/corpus
 
 Each seed is one case worth starting from, in the input layout that the
-target's source describes (format.cpp, page.cpp). The files named by a
+target's source describes (format.cpp, page.cpp, reverse.cpp, text_column.cpp). The files named by a
 SHA-1 beside them are inputs that scripts/fuzz found to reach code that the
 seeds do not; an input that once showed a fault belongs there too.
 """
@@ -16,6 +16,7 @@ out = sys.argv[1]
 os.makedirs(f"{out}/format", exist_ok=True)
 os.makedirs(f"{out}/page", exist_ok=True)
 os.makedirs(f"{out}/reverse", exist_ok=True)
+os.makedirs(f"{out}/text_column", exist_ok=True)
 
 
 def noise(size):
@@ -102,3 +103,34 @@ rev("empty-file", 0, 0, 0, 0, 0, 3, b"")
 rev("ten-million", 1, 9_999_900, 100, 0, 4 * 2 + 3, 1000, noise(300))
 rev("large-offset", 2, 2**62, 0, 0, 4 * 4, 250, noise(100))
 rev("name-with-line-feed", 0, 0, 5, 0, 0, 5, b"a\nb\r\n\r\n" + noise(30))
+
+
+# Encodings 0 Shift_JIS, 1 EUC-JP, 2 UTF-8, with 4 for the C locale; offset
+# modes as fmt()'s; the cut after that many lines (0 for one call) and how
+# many bytes after it the first call reads (0 to 3, 4 for all).
+def text(name, encoding, mode, offset, cut, reach, data):
+    write(f"{out}/text_column/{name}",
+          bytes([encoding, mode]) + struct.pack("<Q", offset) + bytes([cut, reach]) + data)
+
+
+# Prose with kanji, kana, half-width katakana, full-width and ASCII signs,
+# and in UTF-8 a character of four bytes; EUC-JP has one of JIS X 0212 (three
+# bytes after 0x8f). Repeated with a byte more each time, so that characters
+# cross lines and pages at every position.
+japanese = "日本語の文章です。「ﾊﾝｶｸｶﾅ」とＡＢＣ、abc 123！"
+prose = japanese * 3 + "．"
+for encoding, codec, extra in ((0, "cp932", ""), (1, "euc_jp", "丂"), (2, "utf-8", "😀é")):
+    line = (prose + extra).encode(codec)
+    grown = b"".join(line[: k + 1] for k in range(0, len(line), 7))[:1000]
+    text(f"japanese-{codec}", encoding, 0, 0, 0, 0, line)
+    text(f"japanese-{codec}-c-locale", 4 + encoding, 0, 0, 0, 0, line)
+    text(f"japanese-{codec}-two-calls", encoding, 0, 5, 16, 4, grown)
+    text(f"japanese-{codec}-reads-two", encoding, 0, 5, 16, 2, grown)
+    text(f"japanese-{codec}-digits-grow", encoding, 1 + 4 * 3, 100, 3, 4, grown)
+    text(f"random-{codec}", encoding, 3, 2**64 - 1000, 9, 4, noise(900))
+
+# Many characters of JIS X 0212 in EUC-JP, again and again, so that the tables
+# hold them when the next lines come.
+jis_x_0212 = ("丂丄丅丌丒丟あ" * 40).encode("euc_jp")
+text("jis-x-0212-euc_jp", 1, 0, 0, 0, 0, jis_x_0212[:1000])
+text("jis-x-0212-euc_jp-two-calls", 1, 0, 7, 7, 4, jis_x_0212[1:1000])
