@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "listing/format_lines.h"
+#include "listing/variant_table.h"
 
 namespace listing {
 namespace {
@@ -24,18 +25,10 @@ constexpr Variant variants[] = {
     {"scalar", [] { return true; }, detail::put_pages_scalar},
 };
 
-const Variant* find_variant(std::string_view name) {
-    for (const Variant& v : variants) {
-        if (v.name == name && v.supported()) {
-            return &v;
-        }
-    }
-    return nullptr;
-}
-
 // The variant in use, chosen the first time a page is formatted.
 std::atomic<const Variant*>& current_variant() {
-    static std::atomic<const Variant*> current{find_variant(format_variants().front())};
+    static std::atomic<const Variant*> current{
+        detail::find_variant(variants, format_variants().front())};
     return current;
 }
 
@@ -46,13 +39,7 @@ detail::PutPages detail::chosen_put_pages() {
 }
 
 std::vector<std::string_view> format_variants() {
-    std::vector<std::string_view> names;
-    for (const Variant& v : variants) {
-        if (v.supported()) {
-            names.push_back(v.name);
-        }
-    }
-    return names;
+    return detail::supported_variants(variants);
 }
 
 std::string_view format_variant() {
@@ -60,11 +47,7 @@ std::string_view format_variant() {
 }
 
 bool use_format_variant(std::string_view name) {
-    const Variant* v = find_variant(name);
-    if (v != nullptr) {
-        current_variant().store(v, std::memory_order_relaxed);
-    }
-    return v != nullptr;
+    return detail::use_variant(variants, current_variant(), name);
 }
 
 }  // namespace listing

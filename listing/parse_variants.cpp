@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "listing/parse_lines.h"
+#include "listing/variant_table.h"
 
 namespace listing {
 namespace {
@@ -25,18 +26,10 @@ constexpr Variant variants[] = {
     {"scalar", [] { return true; }, detail::read_full_lines_scalar, detail::read_full_pages_scalar},
 };
 
-const Variant* find_variant(std::string_view name) {
-    for (const Variant& v : variants) {
-        if (v.name == name && v.supported()) {
-            return &v;
-        }
-    }
-    return nullptr;
-}
-
 // The variant in use, chosen the first time a page is read.
 std::atomic<const Variant*>& current_variant() {
-    static std::atomic<const Variant*> current{find_variant(parse_variants().front())};
+    static std::atomic<const Variant*> current{
+        detail::find_variant(variants, parse_variants().front())};
     return current;
 }
 
@@ -51,13 +44,7 @@ detail::ReadFullPages detail::chosen_read_full_pages() {
 }
 
 std::vector<std::string_view> parse_variants() {
-    std::vector<std::string_view> names;
-    for (const Variant& v : variants) {
-        if (v.supported()) {
-            names.push_back(v.name);
-        }
-    }
-    return names;
+    return detail::supported_variants(variants);
 }
 
 std::string_view parse_variant() {
@@ -65,11 +52,7 @@ std::string_view parse_variant() {
 }
 
 bool use_parse_variant(std::string_view name) {
-    const Variant* v = find_variant(name);
-    if (v != nullptr) {
-        current_variant().store(v, std::memory_order_relaxed);
-    }
-    return v != nullptr;
+    return detail::use_variant(variants, current_variant(), name);
 }
 
 }  // namespace listing

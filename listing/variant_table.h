@@ -1,0 +1,50 @@
+// A table of implementations of one routine, the fastest first and the last
+// one running anywhere, each with a `name` and a `supported()` test of this
+// processor: what the formatter's and the parser's variants
+// (format_variants.cpp, parse_variants.cpp) share.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace listing::detail {
+
+// The implementation `name`, or none when there is none or this processor
+// cannot run it.
+template <typename Variant, std::size_t N>
+const Variant* find_variant(const Variant (&variants)[N], std::string_view name) {
+    for (const Variant& v : variants) {
+        if (v.name == name && v.supported()) {
+            return &v;
+        }
+    }
+    return nullptr;
+}
+
+// The names of those that this processor runs, the fastest first.
+template <typename Variant, std::size_t N>
+std::vector<std::string_view> supported_variants(const Variant (&variants)[N]) {
+    std::vector<std::string_view> names;
+    for (const Variant& v : variants) {
+        if (v.supported()) {
+            names.push_back(v.name);
+        }
+    }
+    return names;
+}
+
+// Makes `current` the implementation `name`; false, and `current` as it
+// was, when this processor cannot run it or there is none.
+template <typename Variant, std::size_t N>
+bool use_variant(const Variant (&variants)[N], std::atomic<const Variant*>& current,
+                 std::string_view name) {
+    const Variant* v = find_variant(variants, name);
+    if (v != nullptr) {
+        current.store(v, std::memory_order_relaxed);
+    }
+    return v != nullptr;
+}
+
+}  // namespace listing::detail
