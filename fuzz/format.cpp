@@ -13,44 +13,10 @@
 #include <vector>
 
 #include "fuzz/listing_checks.h"
+#include "fuzz/offsets.h"
 #include "listing/format.h"
 
 namespace {
-
-constexpr std::uint64_t u64_max = std::numeric_limits<std::uint64_t>::max();
-
-std::uint64_t power_of_ten(unsigned exponent) {
-    std::uint64_t value = 1;
-    while (exponent-- > 0) {
-        value *= 10;
-    }
-    return value;
-}
-
-// The offset of the first byte: seven digits, just below a power of ten
-// (where the offset gains a digit), any file offset, or any at all.
-std::uint64_t choose_offset(unsigned char mode, std::uint64_t raw, std::size_t count) {
-    std::uint64_t offset = 0;
-    switch (mode % 4) {
-        case 0:
-            offset = raw % 10'000'000;
-            break;
-        case 1:
-            offset = power_of_ten(7 + (mode / 4) % 13) - raw % 8192;
-            break;
-        case 2:
-            offset = raw & static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-            break;
-        default:
-            offset = raw;
-            break;
-    }
-    // The last byte's offset must be a number too.
-    if (count > 0 && offset > u64_max - (count - 1)) {
-        offset = u64_max - (count - 1);
-    }
-    return offset;
-}
 
 std::string_view view(const std::vector<char>& buffer, const char* end) {
     CHECK_IN(end >= buffer.data() && end <= buffer.data() + buffer.size(), "");
@@ -71,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 8; i >= 1; --i) {
         raw = raw << 8 | head[i];
     }
-    const std::uint64_t offset = choose_offset(head[0], raw, count);
+    const std::uint64_t offset = fuzz::choose_offset(head[0], raw, count, 8192);
 
     if (count > 0) {
         const std::size_t line_count = count < 16 ? count : 16;

@@ -25,49 +25,16 @@
 #include <vector>
 
 #include "fuzz/listing_checks.h"
+#include "fuzz/offsets.h"
 #include "listing/format.h"
 #include "listing/text_column.h"
 
 namespace {
 
-constexpr std::uint64_t u64_max = std::numeric_limits<std::uint64_t>::max();
 constexpr std::size_t head_size = 12;
 
 unsigned char byte_at(const std::uint8_t* data, std::size_t size, std::size_t at) {
     return at < size ? data[at] : 0;
-}
-
-std::uint64_t power_of_ten(unsigned exponent) {
-    std::uint64_t value = 1;
-    while (exponent-- > 0) {
-        value *= 10;
-    }
-    return value;
-}
-
-// The offset of the first byte: seven digits; just below a power of ten from
-// 10^7 to 10^19, so that the digits grow within a page; any file offset; or
-// any at all. The last byte's offset must be a number too.
-std::uint64_t choose_offset(unsigned char mode, std::uint64_t raw, std::size_t count) {
-    std::uint64_t offset = 0;
-    switch (mode % 4) {
-        case 0:
-            offset = raw % 10'000'000;
-            break;
-        case 1:
-            offset = power_of_ten(7 + (mode / 4) % 13) - raw % 1024;
-            break;
-        case 2:
-            offset = raw & static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-            break;
-        default:
-            offset = raw;
-            break;
-    }
-    if (count > 0 && offset > u64_max - (count - 1)) {
-        offset = u64_max - (count - 1);
-    }
-    return offset;
 }
 
 locale_t locale_named(const char* name) {
@@ -134,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const unsigned char* bytes = data + (size < head_size ? size : head_size);
     const std::size_t count = size < head_size ? 0 : size - head_size;
-    const std::uint64_t offset = choose_offset(byte_at(data, size, 1), raw, count);
+    const std::uint64_t offset = fuzz::choose_offset(byte_at(data, size, 1), raw, count, 1024);
     // A character runs on into the second call only from a line's end.
     std::size_t cut = listing::bytes_per_line * byte_at(data, size, 10);
     if (cut == 0 || cut >= count) {
