@@ -317,22 +317,11 @@ char* TextColumn::put_column(char* out, const unsigned char* line, std::size_t c
     std::memcpy(out, blank, sizeof blank);
 
     while (i < count) {
-        // Where characters start from `i` on, found for the whole line at
-        // once. In UTF-8 the bytes that continue a character start none, and
-        // all the others start one. In the other encodings the second byte
-        // of a pair may start another pair: a run of pairs is a run of
-        // carries (each pair that starts a character takes the next one's
-        // first byte); a line with a character of three bytes is walked.
+        // Where characters start from `i` on: for the whole line at once,
+        // or walked where a character of three bytes stands.
         const std::uint64_t from = in_line & ~std::uint64_t{0} << i;
         std::uint64_t starts = 0;
-        if (c.encoding == TextEncoding::utf_8) {
-            starts = from & ~((twos | threes) << 1 | threes << 2);
-        } else if ((threes & from) == 0) {
-            const std::uint64_t firsts = twos & from;
-            constexpr std::uint64_t odd = 0xAAAAAAAAAAAAAAAAu;
-            const std::uint64_t seconds = (((firsts << 1 | odd) - firsts) ^ odd) ^ firsts;
-            starts = from & ~seconds;
-        } else {
+        if (!starts_at_once(c.encoding, from, twos, threes, starts)) {
             for (std::size_t j = i; j < count; j += std::max<unsigned char>(lengths[j], 1)) {
                 starts |= std::uint64_t{1} << j;
             }

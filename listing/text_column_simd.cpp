@@ -233,22 +233,13 @@ Written put_lines_avx512(Converter& c, std::size_t& carry, bool& carry_dots, cha
                       : static_cast<std::size_t>(__builtin_ctzll(slow)) / bytes_per_line;
         const std::uint64_t taken_lines =
             in_block & _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(bytes_per_line * good));
-        // Where characters start, in all those lines at once, after the cells
-        // that a character from before covers: in UTF-8 at every byte that no
-        // character covers; in the other encodings a run of pairs is a run of
-        // carries (each pair that starts a character takes the next one's
-        // first byte), and one with a character of three bytes is walked.
+        // Where characters start, after the cells that a character from
+        // before covers: in all those lines at once, or walked where a
+        // character of three bytes stands.
         const std::size_t covered = cells_covered < here ? cells_covered : here;
         const std::uint64_t from = taken_lines & (~std::uint64_t{0} << covered);
         std::uint64_t starts = 0;
-        if (c.encoding == TextEncoding::utf_8) {
-            starts = from & ~((twos | threes) << 1 | threes << 2);
-        } else if ((threes & from) == 0) {
-            const std::uint64_t firsts = twos & from;
-            constexpr std::uint64_t odd = 0xAAAAAAAAAAAAAAAAu;
-            const std::uint64_t seconds = (((firsts << 1 | odd) - firsts) ^ odd) ^ firsts;
-            starts = from & ~seconds;
-        } else {
+        if (!starts_at_once(c.encoding, from, twos, threes, starts)) {
             for (std::size_t j = covered; j < bytes_per_line * good && j < here;
                  j += length_of(looks[j])) {
                 starts |= std::uint64_t{1} << j;

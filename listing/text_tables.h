@@ -80,6 +80,29 @@ constexpr bool continues_utf_8(unsigned char byte) {
     return (byte & 0xc0) == 0x80;
 }
 
+// Where characters start among the positions `from` of a line (bit j for
+// position j), from where the looks have two bytes (`twos`) and three
+// (`threes`), when no walk is needed: in UTF-8 at every byte that continues
+// no character before it; in the other encodings, without a character of
+// three bytes among `from`, where a run of pairs is a run of carries (each
+// pair that starts a character takes the next one's first byte). Returns
+// false where the positions must be walked a character at a time.
+constexpr bool starts_at_once(TextEncoding encoding, std::uint64_t from, std::uint64_t twos,
+                              std::uint64_t threes, std::uint64_t& starts) {
+    if (encoding == TextEncoding::utf_8) {
+        starts = from & ~((twos | threes) << 1 | threes << 2);
+        return true;
+    }
+    if ((threes & from) != 0) {
+        return false;
+    }
+    const std::uint64_t firsts = twos & from;
+    constexpr std::uint64_t odd = 0xAAAAAAAAAAAAAAAAu;
+    const std::uint64_t seconds = (((firsts << 1 | odd) - firsts) ^ odd) ^ firsts;
+    starts = from & ~seconds;
+    return true;
+}
+
 struct Free {
     void operator()(Look* p) const { std::free(p); }
 };
