@@ -8,38 +8,25 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "listing/format.h"
 #include "listing/page.h"
 #include "tests/dump/run_dump.h"
+#include "tests/listing/random_bytes.h"
 #include "tests/listing/reference.h"
 #include "tests/listing/temp_dir.h"
 
 namespace {
 
-std::vector<unsigned char> random_bytes(std::size_t size, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::vector<unsigned char> bytes(size);
-    for (auto& b : bytes) {
-        b = static_cast<unsigned char>(generator());
-    }
-    return bytes;
-}
-
 // What plim-dump writes for bytes [first, first + count) of `bytes`, which
 // it calls `path`: pages of 256 from `first` on.
 std::string expected_range(const std::string& path, const std::vector<unsigned char>& bytes,
                            std::size_t first, std::size_t count) {
-    std::string text = listing::file_name_line(path);
-    for (std::size_t done = 0; done < count; done += 256) {
-        const std::size_t n = std::min<std::size_t>(256, count - done);
-        const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(first + done);
-        text += reference::page(first + done, {from, from + static_cast<std::ptrdiff_t>(n)});
-    }
-    return text + "\r\n";
+    const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(first);
+    return listing::file_name_line(path) +
+           reference::pages(first, {from, from + static_cast<std::ptrdiff_t>(count)}) + "\r\n";
 }
 
 class RangeTest : public ::testing::Test {

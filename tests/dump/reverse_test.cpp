@@ -12,25 +12,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "listing/format.h"
 #include "listing/page.h"
 #include "tests/dump/run_dump.h"
+#include "tests/listing/random_bytes.h"
 #include "tests/listing/temp_dir.h"
 
 namespace {
-
-std::vector<unsigned char> random_bytes(std::size_t size, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::vector<unsigned char> bytes(size);
-    for (auto& b : bytes) {
-        b = static_cast<unsigned char>(generator());
-    }
-    return bytes;
-}
 
 std::vector<unsigned char> bytes_of(const std::string& text) {
     return {text.begin(), text.end()};

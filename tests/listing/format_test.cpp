@@ -202,20 +202,8 @@ class Variants : public ::testing::TestWithParam<std::string_view> {
         return std::string(room.data(), end);
     }
 
-    // The reference renderer's pages for the same bytes, 256 to a page.
-    static std::string reference_pages(std::uint64_t offset,
-                                       const std::vector<unsigned char>& bytes) {
-        std::string text;
-        for (std::size_t done = 0; done < bytes.size(); done += 256) {
-            const std::size_t n = std::min<std::size_t>(256, bytes.size() - done);
-            text +=
-                reference::page(offset + done, {bytes.begin() + done, bytes.begin() + done + n});
-        }
-        return text;
-    }
-
     void expect_as_reference(std::uint64_t offset, const std::vector<unsigned char>& bytes) {
-        ASSERT_EQ(pages(GetParam(), offset, bytes), reference_pages(offset, bytes))
+        ASSERT_EQ(pages(GetParam(), offset, bytes), reference::pages(offset, bytes))
             << bytes.size() << " bytes at " << offset;
     }
 };

@@ -15,6 +15,7 @@
 #include "listing/format.h"
 #include "listing/parse_lines.h"
 #include "listing/parse_variants.h"
+#include "tests/listing/random_bytes.h"
 #include "tests/listing/reference.h"
 
 namespace {
@@ -54,21 +55,7 @@ Parsed parse(std::string_view text, std::size_t piece = 1 << 16) {
 // What plim-dump writes: the file-name line, the pages and one more CR LF.
 std::string listing_of(const std::vector<unsigned char>& bytes, std::uint64_t offset = 0,
                        std::string_view path = "/tmp/some file") {
-    std::string text = listing::file_name_line(path);
-    for (std::size_t done = 0; done < bytes.size(); done += 256) {
-        const std::size_t n = std::min<std::size_t>(256, bytes.size() - done);
-        text += reference::page(offset + done, {bytes.begin() + done, bytes.begin() + done + n});
-    }
-    return text + "\r\n";
-}
-
-std::vector<unsigned char> random_bytes(std::size_t size, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::vector<unsigned char> bytes(size);
-    for (auto& b : bytes) {
-        b = static_cast<unsigned char>(generator());
-    }
-    return bytes;
+    return listing::file_name_line(path) + reference::pages(offset, bytes) + "\r\n";
 }
 
 TEST(ListingParser, EverySizeInPiecesOfEverySize) {
@@ -273,17 +260,6 @@ class ParseVariants : public ::testing::TestWithParam<std::string_view> {
     }
 };
 
-// The pages of `bytes` from `offset` on, 256 bytes to a page, without the
-// file-name line.
-std::string pages_of(const std::vector<unsigned char>& bytes, std::uint64_t offset) {
-    std::string text;
-    for (std::size_t done = 0; done < bytes.size(); done += 256) {
-        const std::size_t n = std::min<std::size_t>(256, bytes.size() - done);
-        text += reference::page(offset + done, {bytes.begin() + done, bytes.begin() + done + n});
-    }
-    return text;
-}
-
 // Offsets of every count of digits, where the last three digits carry over
 // within a page and where the offset gains a digit, and the largest.
 TEST_P(ParseVariants, ListingsAsWritten) {
@@ -298,7 +274,7 @@ TEST_P(ParseVariants, ListingsAsWritten) {
     }
     offsets.push_back(9'223'372'036'854'775'807u - all.size());
     for (const std::uint64_t offset : offsets) {
-        const std::string pages = pages_of(all, offset);
+        const std::string pages = reference::pages(offset, all);
         const Read got = read(GetParam(), true, pages, offset);
         // All pages are read but one that crosses a power of ten and those
         // after it.
@@ -332,7 +308,7 @@ TEST_P(ParseVariants, EveryOneCharacterChange) {
         bytes[32 + i] = static_cast<unsigned char>("09AF:@GF/0af 9~\x7f"[i]);
     }
     const std::uint64_t offset = 992;  // the last three digits carry over
-    const std::string pages = pages_of(bytes, offset);
+    const std::string pages = reference::pages(offset, bytes);
     const char replacements[] = {'0', '9', 'A', 'F', 'a', ' ', '|', '-', '.', '\r', '@', 'G'};
     for (std::size_t at = 0; at < pages.size(); ++at) {
         for (const char by : replacements) {

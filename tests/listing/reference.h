@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cinttypes>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -48,6 +49,18 @@ inline std::string page(std::uint64_t offset, const std::vector<unsigned char>& 
         text += line(offset + i, bytes.data() + i, k);
     }
     return text + "\r\n";
+}
+
+// The pages for `bytes`, the first of which lies at `offset`: 256 bytes to a
+// page, the last one as long as what is left.
+inline std::string pages(std::uint64_t offset, const std::vector<unsigned char>& bytes) {
+    std::string text;
+    for (std::size_t done = 0; done < bytes.size(); done += 256) {
+        const std::size_t n = bytes.size() - done < 256 ? bytes.size() - done : 256;
+        text += page(offset + done, {bytes.begin() + static_cast<std::ptrdiff_t>(done),
+                                     bytes.begin() + static_cast<std::ptrdiff_t>(done + n)});
+    }
+    return text;
 }
 
 // The text split at CR LF, without the separators; a missing final CR LF

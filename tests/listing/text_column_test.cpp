@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "listing/format.h"
+#include "tests/listing/random_bytes.h"
 #include "tests/listing/reference.h"
 
 namespace {
@@ -75,13 +76,8 @@ std::vector<std::string> columns(const std::string& text) {
 void expect_ascii_listing_apart_from_the_column(const std::string& text,
                                                 const std::vector<unsigned char>& bytes,
                                                 std::uint64_t offset = 0) {
-    std::string ascii;
-    for (std::size_t done = 0; done < bytes.size(); done += 256) {
-        const std::size_t n = std::min<std::size_t>(256, bytes.size() - done);
-        ascii += reference::page(offset + done, {bytes.begin() + done, bytes.begin() + done + n});
-    }
     const auto got = reference::lines(text);
-    const auto want = reference::lines(ascii);
+    const auto want = reference::lines(reference::pages(offset, bytes));
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
         const bool data = want[i].size() > 61 && want[i][7] == '|';
@@ -299,11 +295,7 @@ TEST(TextColumn, EveryVariantWritesWhatThePortableOneWrites) {
         {"mixed at a high offset", mixed_bytes(700, 3), 0xffffffffffff0000},
         {"short", mixed_bytes(63, 4), 0},
     };
-    std::vector<unsigned char> random(8192);
-    std::mt19937 generator(5);
-    for (unsigned char& b : random) {
-        b = static_cast<unsigned char>(generator());
-    }
+    const std::vector<unsigned char> random = random_bytes(8192, 5);
     const std::vector<std::string_view> variants = listing::text_variants();
     ASSERT_FALSE(variants.empty());
     ASSERT_EQ(variants.back(), "portable");
