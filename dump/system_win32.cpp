@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dump/system.h"
+#include "listing/win32.h"
 #include "listing/wtf8.h"
 
 int wmain(int argc, wchar_t** argv) {
@@ -34,44 +35,8 @@ int wmain(int argc, wchar_t** argv) {
 namespace dump {
 namespace {
 
-std::wstring wide(std::string_view text) {
-    const std::u16string utf16 = listing::from_wtf8(text);
-    return {utf16.begin(), utf16.end()};
-}
-
 int last_error() {
     return static_cast<int>(GetLastError());
-}
-
-// `text` in the ANSI code page, as Plim's window saves a listing: "?" for a
-// character that the code page lacks, and no "best fit" look-alike.
-std::string ansi(const std::wstring& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const UINT code_page = GetACP();
-    const bool utf8 = code_page == CP_UTF8;  // which takes every character
-    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    const char* question_mark = utf8 ? nullptr : "?";
-    const int length = static_cast<int>(text.size());
-    const int size = WideCharToMultiByte(code_page, flags, text.data(), length, nullptr, 0,
-                                         question_mark, nullptr);
-    std::string bytes(static_cast<std::size_t>(std::max(size, 0)), '\0');
-    WideCharToMultiByte(code_page, flags, text.data(), length, bytes.data(), size, question_mark,
-                        nullptr);
-    return bytes;
-}
-
-int write_all(HANDLE handle, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 30));
-        DWORD written = 0;
-        if (!WriteFile(handle, bytes.data(), piece, &written, nullptr)) {
-            return last_error();
-        }
-        bytes.remove_prefix(written);
-    }
-    return 0;
 }
 
 // What identifies the disk file open at `handle`; false when it is none.
@@ -101,9 +66,10 @@ Input::~Input() = default;
 int Input::open(const std::string& path) {
     // Others may read, write, rename and delete the file meanwhile; a folder
     // opens too (backup semantics), so that kind() can say what it is.
-    const HANDLE file = CreateFileW(
-        wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file =
+        CreateFileW(listing::win32::wide(path).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return last_error();
     }
@@ -203,28 +169,33 @@ std::int64_t Input::skip(std::uint64_t count, bool seekable, unsigned char* scra
 }
 
 int write_standard_output(std::string_view bytes) {
-    return write_all(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+    return listing::win32::write_all(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
 }
 
 int close_standard_output() {
     return CloseHandle(GetStdHandle(STD_OUTPUT_HANDLE)) ? 0 : last_error();
 }
 
+// The path in the ANSI code page, as Plim's window saves a listing.
 std::string listed_path(const std::string& path) {
-    return ansi(wide(path));
+    std::string bytes;
+    listing::win32::append_ansi(listing::from_wtf8(path), bytes);
+    return bytes;
 }
 
 void write_standard_error(const std::string& text) {
     const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    const std::wstring characters = wide(text);
+    const std::u16string characters = listing::from_wtf8(text);
     DWORD mode = 0;
     if (GetConsoleMode(error, &mode)) {
         DWORD written = 0;
-        WriteConsoleW(error, characters.data(), static_cast<DWORD>(characters.size()), &written,
-                      nullptr);
+        WriteConsoleW(error, reinterpret_cast<const wchar_t*>(characters.data()),
+                      static_cast<DWORD>(characters.size()), &written, nullptr);
         return;
     }
-    write_all(error, ansi(characters));
+    std::string bytes;
+    listing::win32::append_ansi(characters, bytes);
+    listing::win32::write_all(error, bytes);
 }
 
 }  // namespace dump

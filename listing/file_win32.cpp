@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "listing/file.h"
+#include "listing/win32.h"
 #include "listing/wtf8.h"
 
 namespace listing {
@@ -15,11 +16,6 @@ const int too_large = ERROR_ARITHMETIC_OVERFLOW;
 
 namespace {
 
-std::wstring wide(const std::string& path) {
-    const std::u16string text = from_wtf8(path);
-    return {text.begin(), text.end()};
-}
-
 HANDLE as_handle(std::intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
@@ -28,27 +24,10 @@ int last_error() {
     return static_cast<int>(GetLastError());
 }
 
-// Devices (NUL, CON, COM1) and pipes have no attributes to ask for: they
-// are asked of the device itself, opened for nothing. Returns 0 with
-// `device` set when `path` names one, or the system's reason why it could
-// not be opened.
-int open_as_device(const std::wstring& path, bool& device) {
-    const HANDLE opened =
-        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) {
-        return last_error();
-    }
-    const DWORD type = GetFileType(opened);
-    CloseHandle(opened);
-    device = type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
-    return 0;
-}
-
 }  // namespace
 
 int file_status(const std::string& path, FileStatus& status) {
-    const std::wstring name = wide(path);
+    const std::wstring name = win32::wide(path);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
         const int error = last_error();
@@ -58,7 +37,7 @@ int file_status(const std::string& path, FileStatus& status) {
         // A device that cannot be opened here (CON without a console) has
         // the reason for that, rather than the attribute query's.
         bool device = false;
-        if (const int open_error = open_as_device(name, device)) {
+        if (const int open_error = win32::open_as_device(name, device)) {
             return open_error;
         }
         if (!device) {
@@ -86,7 +65,7 @@ InputFile::~InputFile() {
 }
 
 int InputFile::open(const std::string& path) {
-    const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ,
+    const HANDLE file = CreateFileW(win32::wide(path).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "listing/wtf8.h"
+#include "listing/win32.h"
 #include "save/save_file.h"
 
 namespace save {
@@ -24,11 +24,6 @@ using Result = std::optional<Failure>;
 
 // What a save writes beside its target: ".<target's name>.plim-save-XXXXXX".
 constexpr std::wstring_view beside_mark = L".plim-save-";
-
-std::wstring wide(std::string_view path) {
-    const std::u16string text = listing::from_wtf8(path);
-    return {text.begin(), text.end()};
-}
 
 int last_error() {
     return static_cast<int>(GetLastError());
@@ -76,22 +71,6 @@ std::wstring folder_of(const std::wstring& path) {
 std::wstring name_of(const std::wstring& path) {
     const auto slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
-// Devices (NUL, CON) and pipes have no attributes to ask for: they are
-// asked of the device itself, opened for nothing. Returns 0 with `device`
-// set when `path` names one, or the system's reason why it could not be
-// opened.
-int open_as_device(const std::wstring& path, bool& device) {
-    Handle opened(CreateFileW(path.c_str(), 0,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!opened.valid()) {
-        return last_error();
-    }
-    const DWORD type = GetFileType(opened.get());
-    device = type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
-    return 0;
 }
 
 // Wine's ReplaceFileW moves the old file aside and deletes it before it
@@ -149,28 +128,12 @@ void remove_leftovers(const std::wstring& folder) {
     FindClose(search);
 }
 
-// Writes all of `bytes` to `file`. Returns 0 or the system's error.
-int write_all(HANDLE file, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 30));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data(), piece, &written, nullptr)) {
-            return last_error();
-        }
-        if (written == 0) {
-            return ERROR_WRITE_FAULT;
-        }
-        bytes.remove_prefix(written);
-    }
-    return 0;
-}
-
 // Runs `produce` into `file`; the write's failure comes before the
 // producer's.
 Result write_content(HANDLE file, const ProduceBytes& produce) {
     int error = 0;
     const bool produced = produce([&](std::string_view bytes) {
-        error = write_all(file, bytes);
+        error = listing::win32::write_all(file, bytes);
         return error == 0;
     });
     if (error != 0) {
@@ -235,7 +198,7 @@ std::optional<Failure> save_file(const std::string& path, const ProduceBytes& pr
     if (path.empty() || path.find('\0') != std::string::npos) {
         return system_failure(ERROR_INVALID_NAME);
     }
-    const std::wstring target = wide(path);
+    const std::wstring target = listing::win32::wide(path);
     WIN32_FILE_ATTRIBUTE_DATA existing{};
     const bool exists = GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &existing);
     if (!exists) {
@@ -245,7 +208,7 @@ std::optional<Failure> save_file(const std::string& path, const ProduceBytes& pr
             // A device that cannot be opened here (CON without a console)
             // has the reason for that, rather than the attribute query's.
             bool device = false;
-            if (const int open_error = open_as_device(target, device)) {
+            if (const int open_error = listing::win32::open_as_device(target, device)) {
                 return system_failure(open_error);
             }
             return device ? write_to_device(target, produce) : system_failure(error);
@@ -303,10 +266,10 @@ void ignore_write_signals() {
 }
 
 bool name_taken(const std::string& path) {
-    const std::wstring name = wide(path);
+    const std::wstring name = listing::win32::wide(path);
     bool device = false;
     return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES ||
-           (open_as_device(name, device) == 0 && device);
+           (listing::win32::open_as_device(name, device) == 0 && device);
 }
 
 }  // namespace save

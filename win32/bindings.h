@@ -31,20 +31,6 @@ class ServicesBinding : public app::Services {
     HWND owner_ = nullptr;
 };
 
-// Converts text to the ANSI code page (CP_ACP), piece by piece, as saved
-// listings are written: a character that the code page lacks becomes "?",
-// with no "best fit" look-alike in its place.
-class AnsiEncoder {
-  public:
-    AnsiEncoder();
-    // Appends the bytes of `text`, which splits no surrogate pair, to `out`.
-    // Returns false when the system could not convert it.
-    bool append(std::u16string_view text, std::string& out) const;
-
-  private:
-    UINT code_page_;
-};
-
 class PlatformBinding : public app::Platform {
   public:
     explicit PlatformBinding(std::shared_ptr<PostQueue> queue) : queue_(std::move(queue)) {}
