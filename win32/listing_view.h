@@ -46,9 +46,8 @@ class ListingView {
     // Hands the text to `piece` in pieces that split no surrogate pair.
     bool write(const app::TextPiece& piece) const;
 
-    // The caret, and the other end of the selection.
+    // The caret.
     std::size_t caret() const { return caret_; }
-    std::size_t anchor() const { return anchor_; }
     // Puts the caret at `index`, selects nothing, and brings it into view.
     void set_caret(std::size_t index);
 
@@ -56,7 +55,6 @@ class ListingView {
     std::size_t line_count() const { return starts_.size(); }
     std::size_t top_line() const { return top_; }
     std::size_t visible_lines() const;
-    int line_height() const { return line_height_; }
 
   private:
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

@@ -31,7 +31,6 @@ struct Form1Options {
 
 class Form1 : public Form, private app::Controls {
   public:
-    using MakeListing = Form1Options::MakeListing;
     using Options = Form1Options;
 
     explicit Form1(Services& services, QWidget* parent = nullptr, Options options = {});

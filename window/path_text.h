@@ -19,19 +19,14 @@ QString path_text(QByteArrayView bytes);
 
 // The path that `text` names: UTF-8, each lone surrogate U+DC80 to U+DCFF
 // as its byte. Any other lone surrogate, which no path gives, becomes
-// U+FFFD. A NUL in the text stays in the bytes: see has_nul().
+// U+FFFD. A NUL in the text stays in the bytes (the commands refuse such a
+// path).
 QByteArray path_bytes(QStringView text);
 
 // Writes `text` from `out` on as path_bytes() converts it, except that a
 // lone surrogate that stands for no byte becomes `lone` (at most three
 // bytes); `out` needs room for three bytes a code unit. Returns the end.
 [[nodiscard]] char* put_path_bytes(QStringView text, char* out, QByteArrayView lone);
-
-// A path that holds a NUL cannot be given to the system: it would name a
-// different, shorter path.
-inline bool has_nul(QByteArrayView path) {
-    return path.contains('\0');
-}
 
 // Whether `c` is one of the surrogates that stand for a byte of a path.
 inline bool is_escaped_byte(char16_t c) {

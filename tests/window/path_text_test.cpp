@@ -60,11 +60,9 @@ class PathTextTest : public QObject {
         QCOMPARE(path_bytes(units({0xDC7F})), QByteArray("\xEF\xBF\xBD"));
     }
 
-    void aNulIsKeptAndNoticed() {
+    void aNulIsKept() {
         const QByteArray bytes = path_bytes(QStringView(u"a\0b", 3));
         QCOMPARE(bytes, QByteArray("a\0b", 3));
-        QVERIFY(plim::has_nul(bytes));
-        QVERIFY(!plim::has_nul(QByteArray("ab")));
     }
 
     // The system's messages come in the locale's character set.
