@@ -1,6 +1,7 @@
 #include "listing/text_column.h"
 
 #include "listing/text_tables.h"
+#include "listing/variant_table.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -34,41 +35,43 @@ bool avx512_runs() {
            __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 }
+#endif
 
-// Whether the column writes its lines with AVX-512: where it runs, until
-// use_text_variant() says otherwise.
-std::atomic<bool>& avx512_chosen() {
-    static std::atomic<bool> chosen{avx512_runs()};
-    return chosen;
+struct Variant {
+    std::string_view name;
+    bool (*supported)();
+    bool avx512;  // the lines that put_lines_avx512() can write are its
+};
+
+// The fastest first; the last one runs anywhere.
+constexpr Variant variants[] = {
+#if defined(__x86_64__) || defined(__i386__)
+    {"avx512", avx512_runs, true},
+#endif
+    {"portable", [] { return true; }, false},
+};
+
+// The variant in use: the fastest, until use_text_variant() says otherwise.
+std::atomic<const Variant*>& current_variant() {
+    static std::atomic<const Variant*> current{
+        detail::find_variant(variants, text_variants().front())};
+    return current;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 bool avx512_in_use() {
-    return avx512_chosen().load(std::memory_order_relaxed);
+    return current_variant().load(std::memory_order_relaxed)->avx512;
 }
 #endif
 
 }  // namespace
 
 std::vector<std::string_view> text_variants() {
-    std::vector<std::string_view> names;
-#if defined(__x86_64__) || defined(__i386__)
-    if (avx512_runs()) {
-        names.push_back("avx512");
-    }
-#endif
-    names.push_back("portable");
-    return names;
+    return detail::supported_variants(variants);
 }
 
 bool use_text_variant(std::string_view name) {
-    const std::vector<std::string_view> names = text_variants();
-    if (std::find(names.begin(), names.end(), name) == names.end()) {
-        return false;
-    }
-#if defined(__x86_64__) || defined(__i386__)
-    avx512_chosen().store(name == "avx512", std::memory_order_relaxed);
-#endif
-    return true;
+    return detail::use_variant(variants, current_variant(), name);
 }
 
 bool TextColumn::locale_is_ascii() {
@@ -384,9 +387,6 @@ char* TextColumn::put_pages(char* out, std::uint64_t offset, const unsigned char
     // A character runs on into what follows only from a line's end.
     assert(after == 0 || count % bytes_per_line == 0);
     constexpr std::size_t head_size = 2 * (header_line.size() + crlf.size());
-    // What follows the character column in a line: " | " and CR LF.
-    constexpr std::size_t column_and_end =
-        bytes_per_line + layout::column_mark.size() + crlf.size();
     for (std::size_t done = 0; done < count; done += bytes_per_page) {
         const std::size_t n = count - done < bytes_per_page ? count - done : bytes_per_page;
         // The page as the ASCII column shows it, whose lines up to their

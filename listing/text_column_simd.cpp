@@ -23,9 +23,6 @@
 namespace listing::text {
 namespace {
 
-// What follows the character column in a line: " | " and CR LF.
-constexpr std::size_t column_and_end = bytes_per_line + layout::column_mark.size() + crlf.size();
-
 __attribute__((target(PLIM_TEXT_AVX512))) inline __m512i bytes_of(int value) {
     return _mm512_set1_epi8(static_cast<char>(value));
 }

@@ -24,6 +24,11 @@
 
 namespace listing::text {
 
+// The ASCII listing's character column and what follows it in a line, " | "
+// and CR LF: what the column in another encoding writes in their place.
+inline constexpr std::size_t column_and_end =
+    bytes_per_line + layout::column_mark.size() + crlf.size();
+
 // What a sequence of bytes shows, once converted. Each kind but `longer`
 // has the text that stands for it (a "." for each byte, for a byte that is
 // no character and for a character not shown).
