@@ -332,14 +332,10 @@ class ListingBoxTest : public WindowFixture {
         box->appendText(QStringLiteral("h\r\nr\r\nx\r\n\r\n"));
         box->setFocus();
         edit(box);
-        QCOMPARE(box->Text(), expected);
-        QCOMPARE(box->TextLength(), expected.size());
-        QString pieces;
-        QVERIFY(box->writeText([&pieces](QStringView piece) {
-            pieces += piece;
-            return true;
-        }));
-        QCOMPARE(pieces, expected);
+        check_text(box, expected);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         box->setSelStart(expected.size());
         QVERIFY(box->textCursor().atEnd());
         box->setSelStart(1);
