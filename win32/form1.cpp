@@ -18,10 +18,7 @@ constexpr UINT wm_run_posted = WM_APP + 1;  // the post queue has tasks
 constexpr UINT_PTR busy_timer = 1;
 
 // The client area when the window opens, in twips from the screen's corner.
-constexpr double design_left = 2820;
-constexpr double design_top = 3135;
-constexpr double design_width = 10170;
-constexpr double design_height = 6570;
+constexpr app::Place design = app::design::client_area;
 
 constexpr DWORD form_style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD child_style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
@@ -120,13 +117,13 @@ void Form1::create_window() {
     // the area (a high DPI, a small screen), to its top-left corner where it
     // is larger.
     const auto outer = [this] {
-        RECT place{to_pixels_x(design_left), to_pixels_y(design_top),
-                   to_pixels_x(design_left + design_width),
-                   to_pixels_y(design_top + design_height)};
+        RECT place{to_pixels_x(design.left), to_pixels_y(design.top),
+                   to_pixels_x(design.left + design.width),
+                   to_pixels_y(design.top + design.height)};
         AdjustWindowRectExForDpi(&place, form_style, TRUE, 0, static_cast<UINT>(dpi_y_));
         MONITORINFO monitor{};
         monitor.cbSize = sizeof monitor;
-        const POINT corner{to_pixels_x(design_left), to_pixels_y(design_top)};
+        const POINT corner{to_pixels_x(design.left), to_pixels_y(design.top)};
         if (GetMonitorInfoW(MonitorFromPoint(corner, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
             const RECT& room = monitor.rcWork;
             const LONG width = place.right - place.left;
@@ -158,7 +155,7 @@ void Form1::create_window() {
     // the window grows by what is missing.
     RECT client{};
     GetClientRect(hwnd_, &client);
-    const int missing = to_pixels_y(design_height) - client.bottom;
+    const int missing = to_pixels_y(design.height) - client.bottom;
     if (missing != 0) {
         RECT window{};
         GetWindowRect(hwnd_, &window);
@@ -242,23 +239,23 @@ void Form1::measure_label() {
 }
 
 void Form1::place_controls() {
-    const auto set = [](Control& control, double left, double top, double width, double height) {
-        control.Left = left;
-        control.Top = top;
-        control.Width = width;
-        control.Height = height;
+    const auto set = [](Control& control, const app::Place& place) {
+        control.Left = place.left;
+        control.Top = place.top;
+        control.Width = place.width;
+        control.Height = place.height;
     };
     if (Text2.Width == 0) {
         // As designed; the layout rules take over from here.
-        set(Text2, 0, 480, 5895, 6015);
-        set(Text1, 720, 2280, 4455, 270);
-        Label1.Left = 480;
-        Label1.Top = 1440;
+        set(Text2, app::design::Text2);
+        set(Text1, app::design::Text1);
+        Label1.Left = app::design::label1_left;
+        Label1.Top = app::design::label1_top;
     }
-    set(cmd_next, 2280, 0, 1005, 375);
-    set(Command3, 3360, 0, 975, 375);
-    set(Command2, 120, 0, 975, 375);
-    set(cmd_disp, 1200, 0, 975, 375);
+    set(cmd_next, app::design::cmd_next);
+    set(Command3, app::design::Command3);
+    set(Command2, app::design::Command2);
+    set(cmd_disp, app::design::cmd_disp);
     measure_label();
     for (const Control* control :
          {&cmd_next, &Command3, &Command2, &cmd_disp, &Text2, &Text1, &Label1}) {

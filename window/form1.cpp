@@ -53,7 +53,8 @@ Form1::Form1(Services& services, QWidget* parent, Options options)
     setCaption(to_qstring(app::app_title));
     place_controls();
     bind_commands();
-    placeClientArea(2820, 3135, 10170, 6570);
+    const app::Place& area = app::design::client_area;
+    placeClientArea(area.left, area.top, area.width, area.height);
     accept_file_drops(*this, {Text1, Text2, Text2->viewport()},
                       [this](const QByteArray& path) { display_file(path_text(path)); });
     describe_controls();
@@ -70,15 +71,18 @@ Form1::~Form1() {
 }
 
 void Form1::place_controls() {
-    cmd_next->Move(2280, 0, 1005, 375);
-    Command3->Move(3360, 0, 975, 375);
-    Command2->Move(120, 0, 975, 375);
-    cmd_disp->Move(1200, 0, 975, 375);
-    Text2->Move(0, 480, 5895, 6015);
+    const auto move = [](auto* control, const app::Place& place) {
+        control->Move(place.left, place.top, place.width, place.height);
+    };
+    move(cmd_next, app::design::cmd_next);
+    move(Command3, app::design::Command3);
+    move(Command2, app::design::Command2);
+    move(cmd_disp, app::design::cmd_disp);
+    move(Text2, app::design::Text2);
     Text2->setFont(listing_font());
-    Text1->Move(720, 2280, 4455, 270);
-    Label1->setLeft(480);
-    Label1->setTop(1440);
+    move(Text1, app::design::Text1);
+    Label1->setLeft(app::design::label1_left);
+    Label1->setTop(app::design::label1_top);
 
     // Tab order: the field, the listing, then the buttons.
     setTabOrder(Text1, Text2);
