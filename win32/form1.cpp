@@ -76,8 +76,8 @@ Form1::Form1(win32::Services& services, Options options)
     create_window();
     services_.set_owner(hwnd_);
     queue_->attach(hwnd_, wm_run_posted);
-    make_fonts();
     create_controls();
+    make_fonts();
     place_controls();
     layout();
     DragAcceptFiles(hwnd_, TRUE);
@@ -192,11 +192,6 @@ void Form1::create_controls() {
         SetWindowPos(control->hwnd, HWND_BOTTOM, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
-    for (HWND control :
-         {cmd_next.hwnd, Command3.hwnd, Command2.hwnd, cmd_disp.hwnd, Text1.hwnd, Label1.hwnd}) {
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(ui_font_), FALSE);
-    }
-    listing_->set_font(listing_font_);
     focus_ = Text1.hwnd;
 }
 
@@ -212,13 +207,9 @@ void Form1::make_fonts() {
     // The controls take the new fonts before the old ones go.
     for (HWND control :
          {cmd_next.hwnd, Command3.hwnd, Command2.hwnd, cmd_disp.hwnd, Text1.hwnd, Label1.hwnd}) {
-        if (control != nullptr) {
-            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(ui_font), TRUE);
-        }
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(ui_font), TRUE);
     }
-    if (listing_) {
-        listing_->set_font(listing_font);
-    }
+    listing_->set_font(listing_font);
     DeleteObject(ui_font_);
     DeleteObject(listing_font_);
     ui_font_ = ui_font;
@@ -413,44 +404,25 @@ void Form1::on_command(int id, int code, HWND from) {
     // Esc send IDOK and IDCANCEL, which nothing here answers.
     const bool menu = from == nullptr && code == 0;
     const bool clicked = from != nullptr && code == BN_CLICKED;
-    switch (id) {
-        case id_mnu_file_open:
-            if (menu) {
-                commands.mnu_file_open_Click();
-            }
-            break;
-        case id_mnu_file_save:
-            if (menu) {
-                commands.mnu_file_save_Click();
-            }
-            break;
-        case id_mnu_file_exit:
-            if (menu) {
-                commands.mnu_file_exit_Click();
-            }
-            break;
-        case id_Command2:
-            if (clicked) {
-                commands.Command2_Click();
-            }
-            break;
-        case id_cmd_disp:
-            if (clicked) {
-                commands.cmd_disp_Click();
-            }
-            break;
-        case id_cmd_next:
-            if (clicked) {
-                commands.cmd_next_Click();
-            }
-            break;
-        case id_Command3:
-            if (clicked) {
-                commands.Command3_Click();
-            }
-            break;
-        default:
-            break;
+    struct Handler {
+        int id;
+        bool menu_item;
+        void (app::Commands::*click)();
+    };
+    static constexpr Handler handlers[] = {
+        {id_mnu_file_open, true, &app::Commands::mnu_file_open_Click},
+        {id_mnu_file_save, true, &app::Commands::mnu_file_save_Click},
+        {id_mnu_file_exit, true, &app::Commands::mnu_file_exit_Click},
+        {id_Command2, false, &app::Commands::Command2_Click},
+        {id_cmd_disp, false, &app::Commands::cmd_disp_Click},
+        {id_cmd_next, false, &app::Commands::cmd_next_Click},
+        {id_Command3, false, &app::Commands::Command3_Click},
+    };
+    for (const Handler& handler : handlers) {
+        if (handler.id == id && (handler.menu_item ? menu : clicked)) {
+            (commands.*handler.click)();
+            return;
+        }
     }
 }
 
