@@ -71,3 +71,16 @@ build() {
     cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" "$@" >/dev/null
     cmake --build "$BUILD_DIR" --parallel "$(jobs)" ${targets[@]:+--target "${targets[@]}"}
 }
+
+# Writes the screenshots' sample to FILE, short enough to be seen whole: a
+# line of text, the bytes 0 to 127, and a Japanese word in UTF-8.
+write_sample() {
+    local i
+    {
+        printf 'Plim: a hex viewer\r\n'
+        for ((i = 0; i < 128; i++)); do
+            printf %b "\\x$(printf %02x "$i")"
+        done
+        printf 'こんにちは'
+    } >"$1"
+}
