@@ -125,12 +125,20 @@ int NewFile::give_name(const std::string& name) {
     return 0;
 }
 
+int NewFile::give_hidden_name(const std::string& target, std::string_view mark) {
+    for (int attempt = 0;; ++attempt) {
+        const int error = give_name(hidden_name(target, mark));
+        if (error != EEXIST || attempt == 100) {
+            return error;
+        }
+    }
+}
+
 int NewFile::put_in_place(const std::string& target) {
     // As no call links a file over another, an unnamed file gets a hidden
     // name first, to be renamed over the target.
-    for (int attempt = 0; name_.empty(); ++attempt) {
-        const int error = give_name(hidden_name(target));
-        if (error != 0 && (error != EEXIST || attempt == 100)) {
+    if (name_.empty()) {
+        if (const int error = give_hidden_name(target, beside_mark)) {
             return error;
         }
     }

@@ -46,6 +46,9 @@ class NewFile {
     // Gives the file the name `name`, at which there must be none. Returns
     // 0, or the system's error number (EEXIST where the name is taken).
     int give_name(const std::string& name);
+    // Gives the file a hidden_name() beside `target` with `mark`, another
+    // while one is taken. Returns 0, or the system's error number.
+    int give_hidden_name(const std::string& target, std::string_view mark);
     // Keeps the file under the name it was given (it is no longer removed at
     // the end) and returns that name.
     std::string keep() { return std::exchange(name_, {}); }

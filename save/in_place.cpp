@@ -109,10 +109,8 @@ int keep_copy(const std::string& target, int from, std::optional<NewFile>& copy)
             (error = copy_all(from, file.fd())) == 0) {
             error = ::fsync(file.fd()) == 0 ? 0 : errno;
         }
-        for (int attempt = 0; error == 0 && attempt < 100; ++attempt) {
-            if ((error = file.give_name(hidden_name(where, copy_mark))) != EEXIST) {
-                break;
-            }
+        if (error == 0) {
+            error = file.give_hidden_name(where, copy_mark);
         }
         if (error == 0) {
             flush_folder(file.name());
