@@ -26,9 +26,9 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 
+#include "bench/resident_bytes.h"
 #include "window/form1.h"
 #include "window/services.h"
 
@@ -59,13 +59,6 @@ class NewDialogs : public Quiet {
 
 std::size_t heap_in_use() {
     return mallinfo2().uordblks;
-}
-
-std::size_t resident_bytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
 // Answers every modal dialog once it has been shown and painted: the save

@@ -29,6 +29,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/resident_bytes.h"
 #include "window/form1.h"
 #include "window/services.h"
 
@@ -72,13 +73,6 @@ const std::string& listed_file() {
 const std::string& file_with_lone_lf() {
     static const ListedFile file("plim-window-bench-lone\nlf-");
     return file.path;
-}
-
-std::size_t resident_bytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
 // Lets the window handle what is pending, then paints the listing view as
