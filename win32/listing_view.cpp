@@ -597,10 +597,8 @@ void ListingView::redraw() const {
     }
 }
 
-void ListingView::update_scroll_bars() {
-    if (hwnd_ == nullptr) {
-        return;  // the window is gone
-    }
+void ListingView::set_scroll_bars() {
+    bars_stale_ = false;
     SCROLLINFO bars[2] = {};
     for (SCROLLINFO& bar : bars) {
         bar.cbSize = sizeof bar;
@@ -687,6 +685,9 @@ void ListingView::update_caret() {
 }
 
 void ListingView::paint() {
+    if (bars_stale_) {
+        set_scroll_bars();
+    }
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd_, &ps);
     HGDIOBJ old_font = SelectObject(dc, font_ ? font_ : GetStockObject(SYSTEM_FIXED_FONT));

@@ -91,7 +91,10 @@ class ListingView {
     // The screen: the scroll bars, the first line shown, the caret.
     void scroll_to(long long top, long long x);
     void bring_into_view(std::size_t index);
-    void update_scroll_bars();
+    // Marks the scroll bars to be set with the next paint: a press that
+    // appends and scrolls draws each bar once.
+    void update_scroll_bars() { bars_stale_ = true; }
+    void set_scroll_bars();
     // Paints the view anew, once the window reads its messages.
     void redraw() const;
     void update_caret();
@@ -118,8 +121,9 @@ class ListingView {
     int wanted_x_ = -1;  // where up and down keep the caret
     bool focused_ = false;
     bool dragging_ = false;
-    int wheel_ = 0;         // wheel movement not yet scrolled
-    SCROLLINFO bars_[2]{};  // the scroll bars as last set, SB_HORZ and SB_VERT
+    int wheel_ = 0;           // wheel movement not yet scrolled
+    SCROLLINFO bars_[2]{};    // the scroll bars as last set, SB_HORZ and SB_VERT
+    bool bars_stale_ = true;  // update_scroll_bars() since they were set
 
     // Texts that set_text() replaced, and their lines, until they are freed.
     struct Retired {
