@@ -18,8 +18,8 @@
 #include "listing/format.h"
 #include "listing/page.h"
 #include "tests/dump/run_dump.h"
-#include "tests/listing/random_bytes.h"
 #include "tests/listing/temp_dir.h"
+#include "tests/listing/test_bytes.h"
 
 namespace {
 

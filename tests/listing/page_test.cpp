@@ -28,6 +28,7 @@
 #include "listing/page.h"
 #include "tests/listing/reference.h"
 #include "tests/listing/temp_dir.h"
+#include "tests/listing/test_bytes.h"
 #include "tests/unprivileged.h"
 
 namespace {
@@ -35,14 +36,6 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 using listing::PageResult;
 using listing::read_page;
-
-Bytes pattern(std::size_t size, unsigned seed) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i) {
-        bytes[i] = static_cast<unsigned char>(i * 37 + seed);
-    }
-    return bytes;
-}
 
 // A file of `length` bytes in `dir` that takes no disk but for `pieces`,
 // which are written at their offsets; the rest reads as zeros.
@@ -191,7 +184,7 @@ class PageSequence : public PageTest, public ::testing::WithParamInterface<FileC
 
 TEST_P(PageSequence, ListsEveryByteOnceAndThenRefuses) {
     const FileCase& c = GetParam();
-    const Bytes bytes = pattern(c.length, 5);
+    const Bytes bytes = pattern_bytes(c.length, 5);
     const std::string file = dir.write("file.bin", bytes);
 
     std::int64_t file_pos = 1;
@@ -231,9 +224,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A file past 10,000,000 bytes: the page that crosses that offset and the last one.
 TEST_F(PageTest, EightDigitOffsets) {
     const std::int64_t length = 10'000'200;
-    const std::string file = sparse(
-        dir, "ten-million.bin", length,
-        {{9'999'872, pattern(40, 1)}, {10'000'000, pattern(20, 2)}, {length - 30, pattern(30, 3)}});
+    const std::string file = sparse(dir, "ten-million.bin", length,
+                                    {{9'999'872, pattern_bytes(40, 1)},
+                                     {10'000'000, pattern_bytes(20, 2)},
+                                     {length - 30, pattern_bytes(30, 3)}});
 
     const PageResult first = read_page(file, 9'999'873);
     expect_page(first, file, 9'999'872, contents(file, 9'999'872, 256), 10'000'129,
@@ -257,9 +251,9 @@ TEST_F(PageTest, EightDigitOffsets) {
 TEST_F(PageTest, FilesPastFourGibibytes) {
     const std::int64_t length = (std::int64_t{1} << 32) + 300;
     const std::string file = sparse(dir, "big.bin", length,
-                                    {{(std::int64_t{1} << 31) - 8, pattern(16, 7)},
-                                     {(std::int64_t{1} << 32) - 8, pattern(16, 8)},
-                                     {length - 44, pattern(44, 9)}});
+                                    {{(std::int64_t{1} << 31) - 8, pattern_bytes(16, 7)},
+                                     {(std::int64_t{1} << 32) - 8, pattern_bytes(16, 8)},
+                                     {length - 44, pattern_bytes(44, 9)}});
     struct Step {
         std::int64_t file_pos;
         std::size_t count;
@@ -335,7 +329,7 @@ TEST(LargestFiles, LastPageListsWhatIsLeft) {
     const TempDir shm("/dev/shm");  // tmpfs takes any length
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
-        const Bytes tail = pattern(300, 43);
+        const Bytes tail = pattern_bytes(300, 43);
         const std::optional<std::string> file =
             sparse_file_of_length({&usual, &shm}, c.length, tail);
         if (!file) {
@@ -355,7 +349,7 @@ TEST(LargestFiles, LastPageListsWhatIsLeft) {
 }
 
 TEST_F(PageTest, FileThatGrowsAfterItsLastPage) {
-    const Bytes bytes = pattern(50, 11);
+    const Bytes bytes = pattern_bytes(50, 11);
     const std::string file = dir.write("grows.bin", Bytes(bytes.begin(), bytes.begin() + 20));
     const PageResult before = read_page(file, 1);
     ASSERT_EQ(before.file_pos, 21);
@@ -376,7 +370,7 @@ TEST_F(PageTest, FileThatShrinksBetweenPages) {
     };
     for (const Case c : {Case{100, false}, Case{255, false}, Case{256, false}, Case{257, true}}) {
         SCOPED_TRACE(c.length);
-        const Bytes bytes = pattern(600, 13);
+        const Bytes bytes = pattern_bytes(600, 13);
         const std::string file = dir.write("shrinks.bin", bytes);
         const PageResult first = read_page(file, 1);
         ASSERT_EQ(first.file_pos, 257);
@@ -391,11 +385,11 @@ TEST_F(PageTest, FileThatShrinksBetweenPages) {
 }
 
 TEST_F(PageTest, FileReplacedBetweenPages) {
-    const std::string file = dir.write("listed.bin", pattern(600, 17));
+    const std::string file = dir.write("listed.bin", pattern_bytes(600, 17));
     const PageResult first = read_page(file, 1);
     ASSERT_EQ(first.file_pos, 257);
 
-    const Bytes replacement = pattern(300, 19);
+    const Bytes replacement = pattern_bytes(300, 19);
     const std::string other = dir.write("replacement.bin", replacement);
     ASSERT_EQ(std::rename(other.c_str(), file.c_str()), 0);
     expect_page(read_page(file, first.file_pos), file, 256,
@@ -404,7 +398,7 @@ TEST_F(PageTest, FileReplacedBetweenPages) {
 }
 
 TEST_F(PageTest, FileDeletedBetweenPages) {
-    const std::string file = dir.write("deleted.bin", pattern(600, 23));
+    const std::string file = dir.write("deleted.bin", pattern_bytes(600, 23));
     const PageResult first = read_page(file, 1);
     ASSERT_EQ(first.file_pos, 257);
     ASSERT_EQ(::unlink(file.c_str()), 0);
@@ -413,8 +407,8 @@ TEST_F(PageTest, FileDeletedBetweenPages) {
 
 // The next page comes from the newly named file, from the position reached.
 TEST_F(PageTest, PathChangedBetweenPages) {
-    const std::string first_file = dir.write("first.bin", pattern(600, 29));
-    const Bytes second_bytes = pattern(1000, 31);
+    const std::string first_file = dir.write("first.bin", pattern_bytes(600, 29));
+    const Bytes second_bytes = pattern_bytes(1000, 31);
     const std::string second_file = dir.write("second.bin", second_bytes);
     const PageResult first = read_page(first_file, 1);
     ASSERT_EQ(first.file_pos, 257);
@@ -425,7 +419,7 @@ TEST_F(PageTest, PathChangedBetweenPages) {
 
 // Positions below 1 list from the first byte, exactly as 1 does.
 TEST_F(PageTest, PositionBelowOneListsFromTheFirstByte) {
-    const Bytes bytes = pattern(300, 37);
+    const Bytes bytes = pattern_bytes(300, 37);
     const std::string file = dir.write("start.bin", bytes);
     for (const std::int64_t file_pos : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{-256},
                                         std::numeric_limits<std::int64_t>::min()}) {
@@ -459,9 +453,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"EmptyPath", [](const TempDir&) { return std::string(); }, 1},
         Refusal{"EmptyFile", [](const TempDir& d) { return d.write("empty", {}); }, 1},
         Refusal{"EmptyFileBeforeStart", [](const TempDir& d) { return d.write("empty", {}); }, 0},
-        Refusal{"AtTheEnd", [](const TempDir& d) { return d.write("f", pattern(20, 0)); }, 21},
-        Refusal{"PastTheEnd", [](const TempDir& d) { return d.write("f", pattern(20, 0)); }, 1000},
-        Refusal{"FarPastTheEnd", [](const TempDir& d) { return d.write("f", pattern(20, 0)); },
+        Refusal{"AtTheEnd", [](const TempDir& d) { return d.write("f", pattern_bytes(20, 0)); },
+                21},
+        Refusal{"PastTheEnd", [](const TempDir& d) { return d.write("f", pattern_bytes(20, 0)); },
+                1000},
+        Refusal{"FarPastTheEnd",
+                [](const TempDir& d) { return d.write("f", pattern_bytes(20, 0)); },
                 std::numeric_limits<std::int64_t>::max()},
         Refusal{"CharacterDevice", [](const TempDir&) { return std::string("/dev/null"); }, 1}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -546,11 +543,12 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"Directory", [](const TempDir& d) { return d.path(); }, 0},
         Failure{"DirectoryWithSlash", [](const TempDir& d) { return d.path() + "/"; }, 0},
         Failure{"FileUsedAsDirectory",
-                [](const TempDir& d) { return d.write("plain", pattern(10, 0)) + "/x"; }, ENOTDIR},
+                [](const TempDir& d) { return d.write("plain", pattern_bytes(10, 0)) + "/x"; },
+                ENOTDIR},
         // A NUL would end the path early: "plain\0x" must not list "plain".
         Failure{"NulInThePath",
                 [](const TempDir& d) {
-                    return d.write("plain", pattern(10, 0)) + std::string(1, '\0') + "x";
+                    return d.write("plain", pattern_bytes(10, 0)) + std::string(1, '\0') + "x";
                 },
                 EINVAL},
         Failure{"DanglingLink",
@@ -563,7 +561,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"UnreadableFile",
                 [](const TempDir& d) {
                     // Long enough that both positions tried lie inside it.
-                    const std::string file = d.write("unreadable", pattern(600, 0));
+                    const std::string file = d.write("unreadable", pattern_bytes(600, 0));
                     EXPECT_EQ(::chmod(file.c_str(), 0), 0);
                     return file;
                 },
@@ -605,7 +603,7 @@ TEST_F(PageTest, FileShorterThanItsLengthListsWhatWasRead) {
 
 // No call leaves the file open, whatever its outcome.
 TEST_F(PageTest, NoFileIsLeftOpen) {
-    const std::string file = dir.write("file.bin", pattern(600, 41));
+    const std::string file = dir.write("file.bin", pattern_bytes(600, 41));
     const std::string empty = dir.write("empty.bin", {});
     const std::string fifo = dir.path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

@@ -15,8 +15,8 @@
 #include "listing/format.h"
 #include "listing/parse_lines.h"
 #include "listing/parse_variants.h"
-#include "tests/listing/random_bytes.h"
 #include "tests/listing/reference.h"
+#include "tests/listing/test_bytes.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "listing/format.h"
-#include "tests/listing/random_bytes.h"
 #include "tests/listing/reference.h"
+#include "tests/listing/test_bytes.h"
 
 namespace {
 

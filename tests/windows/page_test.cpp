@@ -15,6 +15,7 @@
 
 #include "listing/page.h"
 #include "tests/listing/reference.h"
+#include "tests/listing/test_bytes.h"
 #include "tests/windows/folder.h"
 
 namespace {
@@ -23,14 +24,6 @@ using namespace windows_test;
 using Bytes = std::vector<unsigned char>;
 using listing::PageResult;
 using listing::read_page;
-
-Bytes pattern(std::size_t size, unsigned seed) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i) {
-        bytes[i] = static_cast<unsigned char>(i * 37 + seed);
-    }
-    return bytes;
-}
 
 void write_bytes(const fs::path& path, const Bytes& bytes) {
     write_file(path, std::string(bytes.begin(), bytes.end()));
@@ -90,7 +83,7 @@ TEST(PagesOnWindows, NamesInAnyScriptList) {
          {u"一覧表示のテスト.bin", u"ﾃｽﾄ ①～②.bin", u"한국어 Ελληνικά.bin", u"絵文字😀.bin"}) {
         Folder folder;
         const fs::path file = folder / name;
-        const Bytes bytes = pattern(20, 7);
+        const Bytes bytes = pattern_bytes(20, 7);
         write_bytes(file, bytes);
         SCOPED_TRACE(bytes_of(file));
         expect_page(read_page(bytes_of(file), 1), file, 0, bytes, "  20 / 20 Bytes - PLIM");
@@ -106,7 +99,7 @@ TEST(PagesOnWindows, FilesPastFourGiBListAcrossEachBoundary) {
         Folder folder;
         const fs::path file = folder / u"large.bin";
         const std::int64_t start = boundary - 128;
-        const Bytes bytes = pattern(256 + 72, 5);
+        const Bytes bytes = pattern_bytes(256 + 72, 5);
         const std::int64_t length = start + static_cast<std::int64_t>(bytes.size());
         if (!sparse_file(file, length, start, bytes)) {
             GTEST_SKIP() << "this disk takes no file of " << length << " bytes";
@@ -126,7 +119,7 @@ TEST(PagesOnWindows, FilesPastFourGiBListAcrossEachBoundary) {
 TEST(PagesOnWindows, AFileThatAnotherProgramWritesLists) {
     Folder folder;
     const fs::path file = folder / u"log.txt";
-    const Bytes bytes = pattern(40, 3);
+    const Bytes bytes = pattern_bytes(40, 3);
     write_bytes(file, bytes);
     for (const DWORD sharing :
          {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
@@ -142,7 +135,7 @@ TEST(PagesOnWindows, AFileThatAnotherProgramWritesLists) {
 TEST(PagesOnWindows, NoFileIsLeftOpen) {
     Folder folder;
     const fs::path file = folder / u"listed.bin";
-    write_bytes(file, pattern(300, 1));
+    write_bytes(file, pattern_bytes(300, 1));
     EXPECT_TRUE(read_page(bytes_of(file), 1).is_page());
     EXPECT_TRUE(read_page(bytes_of(file), 257).is_page());
     EXPECT_TRUE(read_page(bytes_of(file), 301).refused());
@@ -160,7 +153,7 @@ TEST(PagesOnWindows, NoFileIsLeftOpen) {
 TEST(PagesOnWindows, ALockedRangeFailsWithTheReasonOrLists) {
     Folder folder;
     const fs::path file = folder / u"locked.bin";
-    const Bytes bytes = pattern(600, 9);
+    const Bytes bytes = pattern_bytes(600, 9);
     write_bytes(file, bytes);
     const Handle holder(open_file(file, GENERIC_READ | GENERIC_WRITE, share_all));
     ASSERT_TRUE(holder.valid()) << GetLastError();
@@ -218,7 +211,7 @@ TEST_P(Failures, AreReportedWithTheSystemsReason) {
 
 std::string plain_file(const Folder& folder) {
     const fs::path file = folder / u"plain.bin";
-    write_bytes(file, pattern(600, 0));
+    write_bytes(file, pattern_bytes(600, 0));
     return bytes_of(file);
 }
 
