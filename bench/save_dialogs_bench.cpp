@@ -29,8 +29,8 @@
 #include <optional>
 
 #include "bench/resident_bytes.h"
-#include "window/form1.h"
-#include "window/services.h"
+#include "qt/form1.h"
+#include "qt/services.h"
 
 namespace {
 

@@ -30,8 +30,8 @@
 #include <thread>
 
 #include "bench/resident_bytes.h"
-#include "window/form1.h"
-#include "window/services.h"
+#include "qt/form1.h"
+#include "qt/services.h"
 
 namespace {
 
@@ -271,9 +271,9 @@ BENCHMARK(BM_HeldKey)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 #include "app/save_reason.h"
 #include "listing/format.h"
+#include "qt/bindings.h"
+#include "qt/narrow.h"
 #include "save/save_file.h"
-#include "window/bindings.h"
-#include "window/narrow.h"
 
 namespace save_bench {
 

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "listing/page.h"
-#include "listing/wtf8.h"
+#include "system/wtf8.h"
 #include "win32/form1.h"
 #include "win32/services.h"
 

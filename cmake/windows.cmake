@@ -18,6 +18,7 @@ set(CMAKE_INSTALL_BINDIR .)
 enable_language(RC)
 include(cmake/windows_resources.cmake)
 
+add_subdirectory(system)
 add_subdirectory(listing)
 add_subdirectory(save)
 add_subdirectory(app)
@@ -32,7 +33,7 @@ if(BUILD_TESTING)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
   include(GoogleTest)
-  add_subdirectory(tests/windows)
+  add_subdirectory(tests/win32)
 endif()
 
 # The installer (cpack -G NSIS) and the zip (cpack -G ZIP): packaging/windows/.

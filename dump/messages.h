@@ -6,7 +6,7 @@
 
 #include "dump/options.h"
 #include "dump/system.h"
-#include "listing/file.h"
+#include "system/file.h"
 
 namespace dump {
 
@@ -21,14 +21,14 @@ inline std::string display_name(const std::string& path) {
 
 // A file that could not be read, and the system's reason: status 1.
 inline int file_failed(const std::string& name, int error) {
-    say(name + ": " + listing::error_text(error));
+    say(name + ": " + sys::error_text(error));
     return 1;
 }
 
 // Output that could not be written, and the system's reason: status 1.
 inline int output_failed(const Options& options, int error) {
     say((options.output ? "cannot write " + *options.output : "cannot write to standard output") +
-        ": " + listing::error_text(error));
+        ": " + sys::error_text(error));
     return 1;
 }
 

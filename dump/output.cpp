@@ -5,8 +5,8 @@
 
 #include "dump/messages.h"
 #include "dump/system.h"
-#include "listing/file.h"
 #include "save/save_file.h"
+#include "system/file.h"
 
 namespace dump {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 // Why the save routine could not write the file, in plim-dump's words.
 std::string failure_text(const save::Failure& failure) {
     using Kind = save::Failure::Kind;
-    const std::string system = listing::error_text(failure.error);
+    const std::string system = sys::error_text(failure.error);
     std::string text;
     switch (failure.kind) {
         case Kind::system:

@@ -20,7 +20,7 @@
 #include "dump/output.h"
 #include "dump/read_listing.h"
 #include "dump/system.h"
-#include "listing/file.h"
+#include "system/file.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ int run(const dump::Options& options) {
         return dump::file_failed(name, error);
     }
     if (kind.directory) {
-        return dump::file_failed(name, listing::errors::is_directory);
+        return dump::file_failed(name, sys::errors::is_directory);
     }
 
     // Reading what is written would never end: refused, as cat does, when

@@ -7,7 +7,7 @@
 //
 // Paths and messages are the system's bytes on POSIX; on Windows they are
 // UTF-8 (WTF-8 for a name's lone surrogates), as the listing engine takes
-// them. Errors are the system's own numbers, which listing::error_text()
+// them. Errors are the system's own numbers, which sys::error_text()
 // words.
 #pragma once
 

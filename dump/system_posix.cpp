@@ -1,5 +1,5 @@
 // plim-dump's system on POSIX: descriptors, read from their current
-// position as a pipe or a terminal needs (listing/stream.h, listing/read.h).
+// position as a pipe or a terminal needs (system/stream.h, system/read.h).
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "dump/system.h"
-#include "listing/read.h"
-#include "listing/stream.h"
-#include "listing/write.h"
+#include "system/read.h"
+#include "system/stream.h"
+#include "system/write.h"
 
 int main(int argc, char** argv) {
     return dump::plim_dump(argc, argv);
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
 namespace dump {
 
 struct Input::Handle {
-    listing::Descriptor file;  // the file opened, if any
+    sys::Descriptor file;  // the file opened, if any
     int fd = STDIN_FILENO;
 };
 
@@ -26,7 +26,7 @@ Input::Input() : handle_(std::make_unique<Handle>()) {}
 Input::~Input() = default;
 
 int Input::open(const std::string& path) {
-    handle_->file = listing::open_to_read(path.c_str());
+    handle_->file = sys::open_to_read(path.c_str());
     if (!handle_->file.valid()) {
         return errno;
     }
@@ -40,7 +40,7 @@ void Input::use_standard_input() {
 }
 
 int Input::kind(Kind& kind) const {
-    const std::optional<listing::FileKind> file = listing::file_kind(handle_->fd);
+    const std::optional<sys::FileKind> file = sys::file_kind(handle_->fd);
     if (!file) {
         return errno;
     }
@@ -50,13 +50,13 @@ int Input::kind(Kind& kind) const {
 }
 
 bool Input::is_standard_output() const {
-    const std::optional<listing::FileKind> in = listing::file_kind(handle_->fd);
-    const std::optional<listing::FileKind> out = listing::file_kind(STDOUT_FILENO);
-    return in && out && out->regular && listing::same_file(*in, *out);
+    const std::optional<sys::FileKind> in = sys::file_kind(handle_->fd);
+    const std::optional<sys::FileKind> out = sys::file_kind(STDOUT_FILENO);
+    return in && out && out->regular && sys::same_file(*in, *out);
 }
 
 std::int64_t Input::read(unsigned char* buffer, std::size_t size, int& error) {
-    const ssize_t count = listing::read_up_to(handle_->fd, buffer, size);
+    const ssize_t count = sys::read_up_to(handle_->fd, buffer, size);
     if (count < 0) {
         error = errno;
     }
@@ -66,7 +66,7 @@ std::int64_t Input::read(unsigned char* buffer, std::size_t size, int& error) {
 std::int64_t Input::skip(std::uint64_t count, bool seekable, unsigned char* scratch,
                          std::size_t scratch_size, int& error) {
     const std::int64_t skipped =
-        listing::skip_up_to(handle_->fd, count, seekable, scratch, scratch_size);
+        sys::skip_up_to(handle_->fd, count, seekable, scratch, scratch_size);
     if (skipped < 0) {
         error = errno;
     }
@@ -74,7 +74,7 @@ std::int64_t Input::skip(std::uint64_t count, bool seekable, unsigned char* scra
 }
 
 int write_standard_output(std::string_view bytes) {
-    return listing::write_all(STDOUT_FILENO, bytes.data(), bytes.size()).error;
+    return sys::write_all(STDOUT_FILENO, bytes.data(), bytes.size()).error;
 }
 
 int close_standard_output() {

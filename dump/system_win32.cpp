@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "dump/system.h"
-#include "listing/win32.h"
-#include "listing/wtf8.h"
+#include "system/win32.h"
+#include "system/wtf8.h"
 
 int wmain(int argc, wchar_t** argv) {
     // The help and the version, like the listing, are the bytes they are.
@@ -21,8 +21,8 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {
         const std::wstring_view argument(argv[i]);
-        arguments.push_back(listing::to_wtf8(
-            {reinterpret_cast<const char16_t*>(argument.data()), argument.size()}));
+        arguments.push_back(
+            sys::to_wtf8({reinterpret_cast<const char16_t*>(argument.data()), argument.size()}));
     }
     std::vector<char*> pointers;
     for (std::string& argument : arguments) {
@@ -67,7 +67,7 @@ int Input::open(const std::string& path) {
     // Others may read, write, rename and delete the file meanwhile; a folder
     // opens too (backup semantics), so that kind() can say what it is.
     const HANDLE file =
-        CreateFileW(listing::win32::wide(path).c_str(), GENERIC_READ,
+        CreateFileW(sys::win32::wide(path).c_str(), GENERIC_READ,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -169,7 +169,7 @@ std::int64_t Input::skip(std::uint64_t count, bool seekable, unsigned char* scra
 }
 
 int write_standard_output(std::string_view bytes) {
-    return listing::win32::write_all(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+    return sys::win32::write_all(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
 }
 
 int close_standard_output() {
@@ -179,13 +179,13 @@ int close_standard_output() {
 // The path in the ANSI code page, as Plim's window saves a listing.
 std::string listed_path(const std::string& path) {
     std::string bytes;
-    listing::win32::append_ansi(listing::from_wtf8(path), bytes);
+    sys::win32::append_ansi(sys::from_wtf8(path), bytes);
     return bytes;
 }
 
 void write_standard_error(const std::string& text) {
     const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    const std::u16string characters = listing::from_wtf8(text);
+    const std::u16string characters = sys::from_wtf8(text);
     DWORD mode = 0;
     if (GetConsoleMode(error, &mode)) {
         DWORD written = 0;
@@ -194,8 +194,8 @@ void write_standard_error(const std::string& text) {
         return;
     }
     std::string bytes;
-    listing::win32::append_ansi(characters, bytes);
-    listing::win32::write_all(error, bytes);
+    sys::win32::append_ansi(characters, bytes);
+    sys::win32::write_all(error, bytes);
 }
 
 }  // namespace dump

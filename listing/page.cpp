@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <limits>
 
-#include "listing/file.h"
 #include "listing/format.h"
+#include "system/file.h"
 
 namespace listing {
 
 PageResult PageResult::failure(int error) {
     PageResult result;
     result.outcome = Outcome::failed;
-    result.error = error_text(error);
+    result.error = sys::error_text(error);
     return result;
 }
 
@@ -21,14 +21,14 @@ PageResult read_page(const std::string& path, std::int64_t file_pos) {
     }
     // The system would take a NUL for the end of the path and open another.
     if (path.find('\0') != std::string::npos) {
-        return PageResult::failure(errors::invalid_name);
+        return PageResult::failure(sys::errors::invalid_name);
     }
-    FileStatus status;
-    if (const int error = file_status(path, status)) {
+    sys::FileStatus status;
+    if (const int error = sys::file_status(path, status)) {
         return PageResult::failure(error);
     }
-    if (status.kind == FileStatus::Kind::directory) {
-        return PageResult::failure(errors::is_directory);
+    if (status.kind == sys::FileStatus::Kind::directory) {
+        return PageResult::failure(sys::errors::is_directory);
     }
     // Pipes and devices report a length of 0 and are refused here, before
     // anything could block on opening them.
@@ -45,14 +45,14 @@ PageResult read_page(const std::string& path, std::int64_t file_pos) {
     const std::int64_t wanted = std::min(
         {static_cast<std::int64_t>(bytes_per_page), length - offset, largest_end - offset});
     if (wanted <= 0) {
-        return PageResult::failure(errors::too_large);
+        return PageResult::failure(sys::errors::too_large);
     }
 
     unsigned char bytes[bytes_per_page];
     std::int64_t count = 0;
     std::int64_t length_after = 0;
     {
-        InputFile file;
+        sys::InputFile file;
         if (const int error = file.open(path)) {
             return PageResult::failure(error);
         }

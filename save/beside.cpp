@@ -14,7 +14,7 @@
 namespace save {
 namespace {
 
-using listing::Descriptor;
+using sys::Descriptor;
 
 constexpr std::size_t random_letters = 6;
 constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";

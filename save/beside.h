@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "listing/descriptor.h"
+#include "system/descriptor.h"
 
 namespace save {
 
@@ -57,7 +57,7 @@ class NewFile {
     int put_in_place(const std::string& target);
 
   private:
-    listing::Descriptor fd_;
+    sys::Descriptor fd_;
     std::string name_;  // while the file has a name of its own, to remove it by
 };
 

@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <sys/types.h>
 
-#include "listing/write.h"
+#include "system/write.h"
 
 namespace save {
 
-Result close_now(listing::Descriptor& fd) {
+Result close_now(sys::Descriptor& fd) {
     if (const int error = fd.close()) {
         return system_failure(error);
     }
@@ -15,7 +15,7 @@ Result close_now(listing::Descriptor& fd) {
 }
 
 Result write_all(int fd, std::string_view bytes, std::chrono::milliseconds stall) {
-    const auto written = listing::write_all(fd, bytes.data(), bytes.size(), stall);
+    const auto written = sys::write_all(fd, bytes.data(), bytes.size(), stall);
     if (written.stalled) {
         return Failure{Failure::Kind::stalled, 0};
     }

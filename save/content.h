@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "listing/descriptor.h"
 #include "save/save_file.h"
+#include "system/descriptor.h"
 
 namespace save {
 
@@ -18,7 +18,7 @@ inline Failure system_failure(int error) {
 }
 
 // Closes `fd` now: some file systems report a failed write only here.
-Result close_now(listing::Descriptor& fd);
+Result close_now(sys::Descriptor& fd);
 
 // Writes all of `bytes` to `fd`. A descriptor opened non-blocking (a pipe
 // or a device) is waited for, but no longer than `stall` at a time.

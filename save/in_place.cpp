@@ -14,13 +14,13 @@
 #include <optional>
 #include <vector>
 
-#include "listing/write.h"
 #include "save/beside.h"
+#include "system/write.h"
 
 namespace save {
 namespace {
 
-using listing::Descriptor;
+using sys::Descriptor;
 
 // The type of the file system that holds `fd`, or 0 when it cannot be told.
 long file_system_type(int fd) {
@@ -83,8 +83,7 @@ int copy_all(int from, int to) {
         if (got <= 0) {
             return got < 0 ? errno : 0;
         }
-        if (const auto written =
-                listing::write_all(to, buffer.data(), static_cast<std::size_t>(got));
+        if (const auto written = sys::write_all(to, buffer.data(), static_cast<std::size_t>(got));
             !written.ok()) {
             return written.error;
         }

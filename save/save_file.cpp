@@ -10,16 +10,16 @@
 #include <cstdlib>
 #include <memory>
 
-#include "listing/descriptor.h"
 #include "save/attributes.h"
 #include "save/beside.h"
 #include "save/content.h"
 #include "save/in_place.h"
+#include "system/descriptor.h"
 
 namespace save {
 namespace {
 
-using listing::Descriptor;
+using sys::Descriptor;
 
 // Flushes `file`, written, to the disk and puts it in place of `target`;
 // then removes what killed saves left in the folder.

@@ -14,8 +14,8 @@
 #include <string>
 #include <utility>
 
-#include "listing/win32.h"
 #include "save/save_file.h"
+#include "system/win32.h"
 
 namespace save {
 namespace {
@@ -133,7 +133,7 @@ void remove_leftovers(const std::wstring& folder) {
 Result write_content(HANDLE file, const ProduceBytes& produce) {
     int error = 0;
     const bool produced = produce([&](std::string_view bytes) {
-        error = listing::win32::write_all(file, bytes);
+        error = sys::win32::write_all(file, bytes);
         return error == 0;
     });
     if (error != 0) {
@@ -198,7 +198,7 @@ std::optional<Failure> save_file(const std::string& path, const ProduceBytes& pr
     if (path.empty() || path.find('\0') != std::string::npos) {
         return system_failure(ERROR_INVALID_NAME);
     }
-    const std::wstring target = listing::win32::wide(path);
+    const std::wstring target = sys::win32::wide(path);
     WIN32_FILE_ATTRIBUTE_DATA existing{};
     const bool exists = GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &existing);
     if (!exists) {
@@ -208,7 +208,7 @@ std::optional<Failure> save_file(const std::string& path, const ProduceBytes& pr
             // A device that cannot be opened here (CON without a console)
             // has the reason for that, rather than the attribute query's.
             bool device = false;
-            if (const int open_error = listing::win32::open_as_device(target, device)) {
+            if (const int open_error = sys::win32::open_as_device(target, device)) {
                 return system_failure(open_error);
             }
             return device ? write_to_device(target, produce) : system_failure(error);
@@ -266,10 +266,10 @@ void ignore_write_signals() {
 }
 
 bool name_taken(const std::string& path) {
-    const std::wstring name = listing::win32::wide(path);
+    const std::wstring name = sys::win32::wide(path);
     bool device = false;
     return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES ||
-           (listing::win32::open_as_device(name, device) == 0 && device);
+           (sys::win32::open_as_device(name, device) == 0 && device);
 }
 
 }  // namespace save

@@ -1,8 +1,8 @@
 #include "win32/bindings.h"
 
-#include "listing/file.h"
-#include "listing/win32.h"
-#include "listing/wtf8.h"
+#include "system/file.h"
+#include "system/win32.h"
+#include "system/wtf8.h"
 
 namespace win32 {
 
@@ -20,20 +20,20 @@ std::optional<std::u16string> ServicesBinding::file_dialog(const app::FileDialog
 }
 
 std::string PlatformBinding::path_bytes(std::u16string_view text) const {
-    return listing::to_wtf8(text);
+    return sys::to_wtf8(text);
 }
 
 std::u16string PlatformBinding::path_text(std::string_view bytes) const {
-    return listing::from_wtf8(bytes);
+    return sys::from_wtf8(bytes);
 }
 
 std::u16string PlatformBinding::system_reason(int error) const {
-    return listing::from_wtf8(listing::error_text(error));
+    return sys::from_wtf8(sys::error_text(error));
 }
 
 std::u16string PlatformBinding::system_text(std::string_view text) const {
     // The engine's reasons on Windows are FormatMessageW's words, as UTF-8.
-    return listing::from_wtf8(text);
+    return sys::from_wtf8(text);
 }
 
 std::optional<std::u16string> PlatformBinding::write_narrow(
@@ -44,7 +44,7 @@ std::optional<std::u16string> PlatformBinding::write_narrow(
     bool converted = true;
     bool written = true;
     text([&](std::u16string_view piece) {
-        if (!listing::win32::append_ansi(piece, bytes)) {
+        if (!sys::win32::append_ansi(piece, bytes)) {
             converted = false;
             return false;
         }

@@ -8,7 +8,7 @@
 #
 # The window, plim.exe, is packaged where its target exists (win32/); its
 # Start menu entry and its "Open with" registration come with it.
-# tests/windows/installer_test.sh installs the installer under Wine, runs the
+# tests/win32/installer_test.sh installs the installer under Wine, runs the
 # installed programs and uninstalls it again.
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "listing/file.h"
 #include "listing/format.h"
 #include "listing/page.h"
+#include "system/file.h"
 #include "tests/app/gate.h"
 #include "tests/app/scripted_window.h"
 #include "tests/listing/system_errors.h"
@@ -125,9 +125,9 @@ TEST_F(CommandsTest, AFailureThatComesLateIsReportedThen) {
     gate.open();
     ASSERT_TRUE(window.run_event());
     ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0].prompt,
-              u"ファイルを読み込めませんでした。\n" + utf16(missing) + u"\n" +
-                  utf16(listing::error_text(system_errors::no_such_file)));
+    EXPECT_EQ(window.messages[0].prompt, u"ファイルを読み込めませんでした。\n" + utf16(missing) +
+                                             u"\n" +
+                                             utf16(sys::error_text(system_errors::no_such_file)));
     EXPECT_EQ(window.listing, name_line(missing));
 }
 
@@ -307,7 +307,7 @@ const Case cases[] = {
                    u"保存できませんでした。\n" + utf16(t.dir.path("no/such/folder.PLM")) +
                        u"\n保存先のフォルダーに書き込み用の新しい"
                        u"ファイルを作れませんでした（" +
-                       utf16(listing::error_text(system_errors::no_such_folder)) + u"）");
+                       utf16(sys::error_text(system_errors::no_such_folder)) + u"）");
          EXPECT_EQ(t.window.messages[0].buttons, app::mb::exclamation);
      }},
     {"ExitEndsTheProgram", [](CommandsTest&, app::Commands& c) { c.mnu_file_exit_Click(); },

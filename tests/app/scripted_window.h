@@ -13,16 +13,16 @@
 #include <vector>
 
 #include "app/window.h"
-#include "listing/file.h"
-#include "listing/wtf8.h"
+#include "system/file.h"
+#include "system/wtf8.h"
 
 // UTF-16 to UTF-8 and back, for the ASCII and Japanese texts of the tests.
 inline std::string utf8(std::u16string_view text) {
-    return listing::to_wtf8(text);
+    return sys::to_wtf8(text);
 }
 
 inline std::u16string utf16(std::string_view text) {
-    return listing::from_wtf8(text);
+    return sys::from_wtf8(text);
 }
 
 class ScriptedWindow : public app::Controls, public app::Services, public app::Platform {
@@ -85,9 +85,7 @@ class ScriptedWindow : public app::Controls, public app::Services, public app::P
 
     std::string path_bytes(std::u16string_view text) const override { return utf8(text); }
     std::u16string path_text(std::string_view bytes) const override { return utf16(bytes); }
-    std::u16string system_reason(int error) const override {
-        return utf16(listing::error_text(error));
-    }
+    std::u16string system_reason(int error) const override { return utf16(sys::error_text(error)); }
     std::u16string system_text(std::string_view text) const override { return utf16(text); }
     std::optional<std::u16string> write_narrow(
         const std::function<bool(const app::TextPiece& piece)>& text,

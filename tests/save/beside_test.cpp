@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "listing/descriptor.h"
-#include "listing/write.h"
+#include "system/descriptor.h"
+#include "system/write.h"
 #include "tests/listing/temp_dir.h"
 #include "tests/save/save_files.h"
 #include "tests/save/traced_child.h"
@@ -76,7 +76,7 @@ TEST_F(BesideTest, LeftoversThatNoSaveOwnsAreRemoved) {
     ASSERT_EQ(::symlink(owned.c_str(), dir.path(".d.plim-save-Link00").c_str()), 0);
 
     // A save that runs holds the lock on its file.
-    listing::Descriptor running(::open(owned.c_str(), O_RDONLY | O_CLOEXEC));
+    sys::Descriptor running(::open(owned.c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_EQ(::flock(running.get(), LOCK_EX), 0);
     save::remove_leftovers(dir.path());
     EXPECT_EQ(names_in(dir.path()),
@@ -97,7 +97,7 @@ TEST_F(BesideTest, WhatAKilledSaveLeftIsRemoved) {
     const auto saving = [&] {
         NewFile file;
         if (file.create(target, 0600, NewFile::Unnamed::never) == 0 &&
-            listing::write_all(file.fd(), content.data(), content.size()).ok() &&
+            sys::write_all(file.fd(), content.data(), content.size()).ok() &&
             ::fdatasync(file.fd()) == 0) {
             (void)file.put_in_place(target);
         }

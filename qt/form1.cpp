@@ -1,0 +1,212 @@
+#include "qt/form1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFont>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app/layout.h"
+#include "qt/drop.h"
+#include "qt/path_text.h"
+#include "qt/services.h"
+
+namespace plim {
+namespace {
+
+QFont listing_font() {
+    // "Terminal" is a Windows face; elsewhere a fixed-pitch face that has the
+    // Japanese glyphs takes its place.
+    QFont font;
+    font.setFamilies({QStringLiteral("Terminal"), QStringLiteral("IPAGothic"),
+                      QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("VL Gothic"),
+                      QStringLiteral("Monospace")});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPointSizeF(13.5);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    return font;
+}
+
+}  // namespace
+
+Form1::Form1(Services& services, QWidget* parent, Options options)
+    : Form(parent),
+      Text3(new PageBuffer(QStringLiteral("Text3"), client())),
+      cmd_next(new CommandButton(QStringLiteral("次(&N)"), client())),
+      Command3(new CommandButton(QStringLiteral("終了(&X)"), client())),
+      Command2(new CommandButton(QStringLiteral("参照(&B)"), client())),
+      cmd_disp(new CommandButton(QStringLiteral("表示(&D)"), client())),
+      Text2(options.make_listing != nullptr ? options.make_listing(client())
+                                            : new ListingBox(client())),
+      Text1(new TextBox(client())),
+      Label1(new Label(QStringLiteral("ファイル名"), client())),
+      mnu_file(menuBar()->addMenu(QStringLiteral("ファイル(&F)"))),
+      mnu_file_open(mnu_file->addAction(QStringLiteral("開く(&O)"))),
+      mnu_file_save(mnu_file->addAction(QStringLiteral("保存(&S)"))),
+      mnu_file_exit(mnu_file->addAction(QStringLiteral("終了(&X)"))),
+      services_(services, this),
+      commands(*this, services_, platform_, std::move(options.engine), options.grace) {
+    setCaption(to_qstring(app::app_title));
+    place_controls();
+    bind_commands();
+    const app::Place& area = app::design::client_area;
+    placeClientArea(area.left, area.top, area.width, area.height);
+    accept_file_drops(*this, {Text1, Text2, Text2->viewport()},
+                      [this](const QByteArray& path) { display_file(path_text(path)); });
+    describe_controls();
+    busy_timer_.setSingleShot(true);
+    busy_timer_.setInterval(busy_delay);
+    connect(&busy_timer_, &QTimer::timeout, this, [this] {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        busy_cursor_ = true;
+    });
+}
+
+Form1::~Form1() {
+    set_busy(false);  // a command may still wait for the disk: the cursor is the desktop's
+}
+
+void Form1::place_controls() {
+    const auto move = [](auto* control, const app::Place& place) {
+        control->Move(place.left, place.top, place.width, place.height);
+    };
+    move(cmd_next, app::design::cmd_next);
+    move(Command3, app::design::Command3);
+    move(Command2, app::design::Command2);
+    move(cmd_disp, app::design::cmd_disp);
+    move(Text2, app::design::Text2);
+    Text2->setFont(listing_font());
+    move(Text1, app::design::Text1);
+    Label1->setLeft(app::design::label1_left);
+    Label1->setTop(app::design::label1_top);
+
+    // Tab order: the field, the listing, then the buttons.
+    setTabOrder(Text1, Text2);
+    setTabOrder(Text2, cmd_disp);
+    setTabOrder(cmd_disp, Command2);
+    setTabOrder(Command2, Command3);
+    setTabOrder(Command3, cmd_next);
+    Text1->setFocus();
+}
+
+void Form1::bind_commands() {
+    const auto on_click = [this](auto* control, auto signal, void (app::Commands::*handler)()) {
+        connect(control, signal, this, [this, handler] { (commands.*handler)(); });
+    };
+    on_click(mnu_file_open, &QAction::triggered, &app::Commands::mnu_file_open_Click);
+    on_click(mnu_file_save, &QAction::triggered, &app::Commands::mnu_file_save_Click);
+    on_click(mnu_file_exit, &QAction::triggered, &app::Commands::mnu_file_exit_Click);
+    on_click(Command2, &QPushButton::clicked, &app::Commands::Command2_Click);
+    on_click(cmd_disp, &QPushButton::clicked, &app::Commands::cmd_disp_Click);
+    on_click(cmd_next, &QPushButton::clicked, &app::Commands::cmd_next_Click);
+    on_click(Command3, &QPushButton::clicked, &app::Commands::Command3_Click);
+}
+
+void Form1::describe_controls() {
+    // The label names the field. Its caption has no access key, so this adds
+    // no shortcut.
+    Label1->setBuddy(Text1);
+    Text1->setAccessibleDescription(QStringLiteral("表示するファイルのパス"));
+    Text2->setAccessibleName(QStringLiteral("一覧"));
+    Text2->setAccessibleDescription(
+        QStringLiteral("ファイルの内容を 1 ページ 256 バイトずつ 16 進数で示す一覧"));
+
+    // A button's name is its caption without the access key, which assistive
+    // technology reads out on its own.
+    const struct {
+        CommandButton* button;
+        const char16_t* name;
+        const char16_t* description;
+    } buttons[] = {
+        {Command2, u"参照", u"ファイルを選んで、その最初のページを表示します"},
+        {cmd_disp, u"表示", u"ファイル名のファイルを最初のページから表示します"},
+        {cmd_next, u"次", u"次の 256 バイトを一覧の最後に加えます"},
+        {Command3, u"終了", u"Plim を終了します"},
+    };
+    for (const auto& b : buttons) {
+        b.button->setAccessibleName(QString::fromUtf16(b.name));
+        b.button->setAccessibleDescription(QString::fromUtf16(b.description));
+    }
+}
+
+void Form1::display_file(const QString& path) {
+    commands.display_file(to_u16(path));
+}
+
+void Form1::Form_Resize() {
+    app::LayoutInput in{};
+    in.scale_width = ScaleWidth();
+    in.scale_height = ScaleHeight();
+    in.form_width = Width();
+    in.text2_left = Text2->Left();
+    in.text2_top = Text2->Top();
+    in.text2_height = Text2->Height();
+    in.label1_width = Label1->Width();
+    const app::Layout out = app::layout_rules(in);
+    Label1->setLeft(out.label1_left);
+    Text2->setWidth(out.text2_width);
+    Text1->setLeft(out.text1_left);
+    Text1->setWidth(out.text1_width);
+    Text2->setHeight(out.text2_height);
+}
+
+std::u16string Form1::field_text() const {
+    return to_u16(Text1->Text());
+}
+
+void Form1::set_field_text(std::u16string_view text) {
+    Text1->setText(to_qstring(text));
+}
+
+void Form1::set_listing(std::u16string_view text) {
+    Text2->setText(to_qstring(text));
+}
+
+void Form1::append_listing(std::u16string_view text) {
+    Text2->appendText(to_qstring(text));
+}
+
+bool Form1::listing_empty() const {
+    return Text2->TextLength() == 0;
+}
+
+bool Form1::write_listing(const app::TextPiece& piece) const {
+    return Text2->writeText([&piece](QStringView part) {
+        return piece(std::u16string_view(part.utf16(), static_cast<std::size_t>(part.size())));
+    });
+}
+
+void Form1::caret_to_end() {
+    Text2->setSelStart(Text2->TextLength());
+}
+
+void Form1::set_page_buffer(std::u16string_view text) {
+    Text3->setText(to_qstring(text));
+}
+
+void Form1::set_caption(std::u16string_view caption) {
+    setCaption(to_qstring(caption));
+}
+
+void Form1::end_program() {
+    close();
+    QCoreApplication::quit();
+}
+
+void Form1::set_busy(bool busy) {
+    if (busy) {
+        busy_timer_.start();
+        return;
+    }
+    busy_timer_.stop();
+    if (busy_cursor_) {
+        QApplication::restoreOverrideCursor();
+        busy_cursor_ = false;
+    }
+}
+
+}  // namespace plim

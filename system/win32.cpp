@@ -1,0 +1,69 @@
+#include "system/win32.h"
+
+#include <algorithm>
+
+#include "system/wtf8.h"
+
+namespace sys::win32 {
+
+std::wstring wide(std::string_view wtf8) {
+    const std::u16string text = from_wtf8(wtf8);
+    return {text.begin(), text.end()};
+}
+
+int open_as_device(const std::wstring& path, bool& device) {
+    const HANDLE opened =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        return static_cast<int>(GetLastError());
+    }
+    const DWORD type = GetFileType(opened);
+    CloseHandle(opened);
+    device = type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+    return 0;
+}
+
+bool append_ansi(std::u16string_view text, std::string& out) {
+    if (text.empty()) {
+        return true;
+    }
+    const UINT code_page = GetACP();
+    const auto* in = reinterpret_cast<const wchar_t*>(text.data());
+    const int size = static_cast<int>(text.size());
+    // UTF-8 takes every character, and no default character: a lone
+    // surrogate becomes U+FFFD there.
+    const bool utf8 = code_page == CP_UTF8;
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const char* question_mark = utf8 ? nullptr : "?";
+    const int bytes =
+        WideCharToMultiByte(code_page, flags, in, size, nullptr, 0, question_mark, nullptr);
+    if (bytes <= 0) {
+        return false;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(bytes));
+    if (WideCharToMultiByte(code_page, flags, in, size, out.data() + at, bytes, question_mark,
+                            nullptr) != bytes) {
+        out.resize(at);
+        return false;
+    }
+    return true;
+}
+
+int write_all(HANDLE handle, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 30));
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes.data(), piece, &written, nullptr)) {
+            return static_cast<int>(GetLastError());
+        }
+        if (written == 0) {
+            return ERROR_WRITE_FAULT;
+        }
+        bytes.remove_prefix(written);
+    }
+    return 0;
+}
+
+}  // namespace sys::win32

@@ -1,0 +1,270 @@
+// The command line: --help, --help-all and --version without a display;
+// otherwise, without one, a word and status 1; misuse, Qt's own options, and
+// a file named byte for byte, one whose name is not UTF-8 included, listed
+// as if typed in and displayed.
+#include <QApplication>
+#include <QProcess>
+#include <QStyle>
+#include <QTest>
+#include <vector>
+
+#include "qt/command_line.h"
+#include "qt/form1.h"
+#include "qt/path_text.h"
+#include "tests/qt/scripted_services.h"
+#include "tests/qt/test_files.h"
+#include "tests/qt/window_fixture.h"
+
+using plim::Form1;
+
+namespace {
+
+// This program is started as plim would be, with Qt's options and a file
+// (main() below); what QApplication leaves of argv is kept here.
+const QByteArray started_file = "/no such folder/\xff\xfe-\xe5\x90\x8d.bin";
+std::vector<char*> left_by_qt;
+
+plim::CommandLine read(QByteArrayList args) {
+    args.prepend("plim");
+    std::vector<char*> argv;
+    for (QByteArray& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    return plim::read_command_line(static_cast<int>(args.size()), argv.data());
+}
+
+}  // namespace
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+    // Runs the real plim with no display at all, on the platform that
+    // QT_QPA_PLATFORM names if `platform` is given.
+    static void run_plim(QProcess& plim, const QStringList& args, const QString& platform = {}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name :
+             {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"}) {
+            env.remove(QString::fromLatin1(name));
+        }
+        if (!platform.isEmpty()) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        }
+        plim.setProcessEnvironment(env);
+        plim.start(QStringLiteral(PLIM_PATH), args);
+        QVERIFY(plim.waitForFinished(60000));
+    }
+
+  private slots:
+    void qtTakesItsOwnOptionsOut() {
+        QCOMPARE(QApplication::style()->name(), QStringLiteral("fusion"));
+        const plim::CommandLine line =
+            plim::read_command_line(static_cast<int>(left_by_qt.size()), left_by_qt.data());
+        QVERIFY(!line.exit_status);
+        QCOMPARE(line.file, std::optional<QString>(plim::path_text(started_file)));
+    }
+
+    void reading_data() {
+        QTest::addColumn<QByteArrayList>("args");
+        QTest::addColumn<QString>("file");  // null: none
+        QTest::addColumn<int>("status");    // -1: none
+
+        QTest::newRow("nothing") << QByteArrayList{} << QString() << -1;
+        QTest::newRow("a file") << QByteArrayList{"a.bin"} << QStringLiteral("a.bin") << -1;
+        QTest::newRow("a name that is not UTF-8")
+            << QByteArrayList{"\xff\x80.bin"} << plim::path_text("\xff\x80.bin") << -1;
+        QTest::newRow("a name that starts with a dash")
+            << QByteArrayList{"--", "-x.bin"} << QStringLiteral("-x.bin") << -1;
+        QTest::newRow("an empty name") << QByteArrayList{""} << QStringLiteral("") << -1;
+        QTest::newRow("two files") << QByteArrayList{"a", "b"} << QString() << 2;
+        QTest::newRow("an unknown option") << QByteArrayList{"--bogus", "a"} << QString() << 2;
+    }
+    void reading() {
+        QFETCH(QByteArrayList, args);
+        QFETCH(QString, file);
+        QFETCH(int, status);
+        const plim::CommandLine line = read(args);
+        QCOMPARE(line.exit_status.value_or(-1), status);
+        QCOMPARE(line.file.has_value(), !file.isNull());
+        if (line.file) {
+            QCOMPARE(*line.file, file);
+        }
+    }
+
+    void theFileIsListedAsIfTypedAndDisplayed() {
+        const TempFolder dir;
+        QVERIFY(dir.isValid());
+        const QByteArray path = dir.file_bytes("\xff\xfe-\xe5\x90\x8d.bin");
+        write_raw(path, "Hello, world!");
+
+        const plim::CommandLine line = read({path});
+        QVERIFY(line.file);
+        ScriptedServices services;
+        Form1 form(services, nullptr, waiting_options());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.display_file(*line.file);
+        const QString shown = plim::path_text(path);
+        QCOMPARE(form.Text1->Text(), shown);
+        QVERIFY(form.Text2->Text().startsWith(QStringLiteral("File name=") + shown +
+                                              QStringLiteral("\r\n\r\n       | 00 01")));
+        QVERIFY(form.Text2->Text().contains(QStringLiteral("| Hello, world!    |")));
+        QCOMPARE(form.commands.file_pos, 14);
+        QCOMPARE(form.Caption(), shown + QStringLiteral("  13 / 13 Bytes - PLIM"));
+        QVERIFY(services.messages.isEmpty());
+        QCOMPARE(services.beeps, 0);
+    }
+
+    void aMissingFileGivesTheDisplayFailureAndTheWindowStays() {
+        ScriptedServices services;
+        Form1 form(services, nullptr, waiting_options());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.display_file(plim::path_text(started_file));
+        QCOMPARE(services.messages.size(), 1);
+        QVERIFY(services.messages[0].prompt.contains(plim::path_text(started_file)));
+        QCOMPARE(form.Text1->Text(), plim::path_text(started_file));
+        QVERIFY(form.isVisible());
+    }
+
+    void helpAndVersionNeedNoDisplay_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("output");  // how standard output starts
+        QTest::addColumn<QString>("part");    // and a part of it
+        const QString usage = QStringLiteral("Usage: %1 [options] [file]\n").arg(PLIM_PATH);
+        const QString version = QStringLiteral("Plim " PLIM_VERSION "\n");
+        QTest::newRow("--help") << QStringLiteral("--help") << usage
+                                << QStringLiteral("\n  --help-all ");
+        QTest::newRow("-h") << QStringLiteral("-h") << usage << QStringLiteral("\n  --help-all ");
+        // With Qt's own options.
+        QTest::newRow("--help-all") << QStringLiteral("--help-all") << usage
+                                    << QStringLiteral("\n  --platform <platformName[:options]> ");
+        QTest::newRow("--version") << QStringLiteral("--version") << version << version;
+        QTest::newRow("-v") << QStringLiteral("-v") << version << version;
+    }
+    void helpAndVersionNeedNoDisplay() {
+        QFETCH(QString, option);
+        QFETCH(QString, output);
+        QFETCH(QString, part);
+        QProcess plim;
+        run_plim(plim, {option});
+        QCOMPARE(plim.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(plim.exitCode(), 0);
+        const QString out = QString::fromLocal8Bit(plim.readAllStandardOutput());
+        QVERIFY2(out.startsWith(output), plim.readAllStandardError().constData());
+        QVERIFY2(out.contains(part), qPrintable(out));
+    }
+
+    void lacksDisplay_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("environment");  // NAME=value
+        QTest::addColumn<bool>("lacks");
+
+        QTest::newRow("nothing") << QStringList{} << QStringList{} << true;
+        QTest::newRow("a file") << QStringList{"a.bin"} << QStringList{} << true;
+        QTest::newRow("DISPLAY") << QStringList{} << QStringList{"DISPLAY=:0"} << false;
+        QTest::newRow("an empty DISPLAY") << QStringList{} << QStringList{"DISPLAY="} << true;
+        QTest::newRow("WAYLAND_DISPLAY")
+            << QStringList{} << QStringList{"WAYLAND_DISPLAY=wayland-0"} << false;
+        QTest::newRow("WAYLAND_SOCKET")
+            << QStringList{} << QStringList{"WAYLAND_SOCKET=3"} << false;
+        QTest::newRow("-display") << QStringList{"-display", ":1", "a.bin"} << QStringList{}
+                                  << false;
+        QTest::newRow("-platform offscreen")
+            << QStringList{"-platform", "offscreen", "a.bin"} << QStringList{} << false;
+        QTest::newRow("--platform offscreen")
+            << QStringList{"--platform", "offscreen"} << QStringList{} << false;
+        QTest::newRow("-platform with options")
+            << QStringList{"-platform", "vnc:size=800x600"} << QStringList{} << false;
+        QTest::newRow("-platform xcb") << QStringList{"-platform", "xcb"} << QStringList{} << true;
+        QTest::newRow("-platform wayland-egl")
+            << QStringList{"-platform", "wayland-egl"} << QStringList{} << true;
+        QTest::newRow("QT_QPA_PLATFORM=offscreen")
+            << QStringList{} << QStringList{"QT_QPA_PLATFORM=offscreen"} << false;
+        QTest::newRow("QT_QPA_PLATFORM=wayland;xcb")
+            << QStringList{} << QStringList{"QT_QPA_PLATFORM=wayland;xcb"} << true;
+        QTest::newRow("QT_QPA_PLATFORM=wayland;offscreen")
+            << QStringList{} << QStringList{"QT_QPA_PLATFORM=wayland;offscreen"} << false;
+        QTest::newRow("-platform before QT_QPA_PLATFORM")
+            << QStringList{"-platform", "xcb"} << QStringList{"QT_QPA_PLATFORM=offscreen"} << true;
+        QTest::newRow("-platform offscreen before QT_QPA_PLATFORM=xcb")
+            << QStringList{"-platform", "offscreen"} << QStringList{"QT_QPA_PLATFORM=xcb"} << false;
+        QTest::newRow("-platform without its name")
+            << QStringList{"-platform"} << QStringList{} << true;
+    }
+    void lacksDisplay() {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, environment);
+        QFETCH(bool, lacks);
+        args.prepend(QStringLiteral("plim"));
+        QProcessEnvironment env;
+        for (const QString& variable : environment) {
+            env.insert(variable.section(QLatin1Char('='), 0, 0),
+                       variable.section(QLatin1Char('='), 1));
+        }
+        QCOMPARE(plim::lacks_display(args, env), lacks);
+    }
+
+    // Without a display plim says why and ends, rather than Qt aborting it.
+    void noDisplayIsSaidAndGivesStatus1_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no file") << QStringList{};
+        QTest::newRow("a file") << QStringList{QStringLiteral(PLIM_PATH)};
+    }
+    void noDisplayIsSaidAndGivesStatus1() {
+        QFETCH(QStringList, args);
+        QProcess plim;
+        run_plim(plim, args);
+        QCOMPARE(plim.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(plim.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(plim.readAllStandardError());
+        for (const char* part : {"plim: needs a graphical display", "DISPLAY (X11)",
+                                 "WAYLAND_DISPLAY\n(Wayland)", "xvfb-run plim"}) {
+            QVERIFY2(err.contains(QString::fromLatin1(part)), qPrintable(err));
+        }
+        QCOMPARE(plim.readAllStandardOutput(), QByteArray());
+    }
+
+    void misuseGivesTheUsageAndStatus2_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("platform");  // QT_QPA_PLATFORM
+        QTest::addColumn<QString>("message");
+        // Qt's own platform options pass the display check, from either place.
+        QTest::newRow("two files") << QStringList{"-platform", "offscreen", "a", "b"} << QString()
+                                   << QStringLiteral("plim: only one file can be listed at a time");
+        QTest::newRow("unknown option")
+            << QStringList{"-platform", "offscreen", "--bogus"} << QString()
+            << QStringLiteral("plim: Unknown option 'bogus'.");
+        QTest::newRow("unknown option, QT_QPA_PLATFORM")
+            << QStringList{"--bogus"} << QStringLiteral("offscreen")
+            << QStringLiteral("plim: Unknown option 'bogus'.");
+    }
+    void misuseGivesTheUsageAndStatus2() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, platform);
+        QFETCH(QString, message);
+        QProcess plim;
+        run_plim(plim, args, platform);
+        QCOMPARE(plim.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(plim.exitCode(), 2);
+        const QString err = QString::fromLocal8Bit(plim.readAllStandardError());
+        QVERIFY2(err.contains(message + QLatin1Char('\n')), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("Usage: ")), qPrintable(err));
+        QCOMPARE(plim.readAllStandardOutput(), QByteArray());
+    }
+};
+
+int main(int argc, char** argv) {
+    QByteArrayList started = {argv[0], "-platform", "offscreen", "-style", "fusion", started_file};
+    for (QByteArray& a : started) {
+        left_by_qt.push_back(a.data());
+    }
+    int app_argc = static_cast<int>(left_by_qt.size());
+    left_by_qt.push_back(nullptr);
+    QApplication app(app_argc, left_by_qt.data());
+    left_by_qt.resize(static_cast<std::size_t>(app_argc));
+    CommandLineTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "command_line_test.moc"

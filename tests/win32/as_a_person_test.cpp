@@ -1,0 +1,121 @@
+// plim.exe driven as a person would, through the keyboard alone: a path
+// typed into the field, 表示, 次 a few times, ファイル → 保存 over an existing
+// file in the real save dialog, はい in the question. The saved file is the
+// listing in code page 932, byte for byte, a Japanese file name included.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "listing/page.h"
+#include "tests/win32/window_fixture.h"
+
+namespace {
+
+// The top-level window of `process` of the class `kind` (or with the title
+// `title`), once there is one.
+HWND wait_for_window(DWORD process, const wchar_t* kind, const wchar_t* title) {
+    struct Search {
+        DWORD process;
+        const wchar_t* kind;
+        const wchar_t* title;
+        HWND found = nullptr;
+    } search{process, kind, title};
+    pump_until(nullptr, [&] {
+        EnumWindows(
+            [](HWND window, LPARAM data) {
+                auto* s = reinterpret_cast<Search*>(data);
+                DWORD owner = 0;
+                GetWindowThreadProcessId(window, &owner);
+                wchar_t kind[64] = {}, title[128] = {};
+                GetClassNameW(window, kind, 64);
+                GetWindowTextW(window, title, 128);
+                if (owner == s->process && IsWindowVisible(window) &&
+                    (s->kind == nullptr || std::wstring(kind) == s->kind) &&
+                    (s->title == nullptr || std::wstring(title) == s->title)) {
+                    s->found = window;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found != nullptr;
+    });
+    return search.found;
+}
+
+// Keys for the window in front.
+void to_front(HWND window) {
+    SetForegroundWindow(window);
+    pump_until(nullptr, [&] { return GetForegroundWindow() == window; });
+}
+
+TEST(AsAPersonWould, TypeAPathDisplayNextAndSaveOverAFileWithYes) {
+    TestFolder folder;
+    const std::u16string path = folder / u"テスト データ.bin";
+    std::string bytes = counting_bytes(256) + "日本語のファイル名と、ASCII の文字。";
+    bytes += counting_bytes(700);
+    write_file(path, bytes);  // four pages
+    const std::u16string target = folder / u"保存先.txt";
+    write_file(target, "an older listing");
+
+    std::wstring command = L"\"" PLIM_EXE L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
+    HWND form = wait_for_window(process.dwProcessId, L"PlimForm1", nullptr);
+    ASSERT_NE(form, nullptr);
+    to_front(form);
+
+    // The focus starts in the file-name field.
+    type_text(path);
+    press('D', {VK_MENU});
+    for (int i = 0; i < 3; ++i) {
+        press('N', {VK_MENU});
+    }
+    const std::string size = std::to_string(bytes.size());
+    const std::u16string all_listed =
+        path + u"  " + sys::from_wtf8(size + " / " + size) + u" Bytes - PLIM";
+    EXPECT_TRUE(pump_until(nullptr, [&] { return text_of(form) == all_listed; }))
+        << utf8(text_of(form));
+
+    press('F', {VK_MENU});
+    press('S');
+    HWND dialog = wait_for_window(process.dwProcessId, L"#32770", L"ファイルを選択");
+    ASSERT_NE(dialog, nullptr);
+    to_front(dialog);
+    type_text(target);
+    press(VK_RETURN);
+    HWND question = wait_for_window(process.dwProcessId, L"#32770", L"上書きの確認");
+    ASSERT_NE(question, nullptr);
+    to_front(question);
+    press('Y');  // はい(Y)
+
+    std::string expected = "File name=";
+    for (char16_t c : path) {
+        // The path's characters in code page 932.
+        char out[4] = {};
+        BOOL lacking = FALSE;
+        const wchar_t w = c;
+        const int n = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, &w, 1, out, 4, "?", &lacking);
+        expected.append(out, static_cast<std::size_t>(n));
+    }
+    expected += "\r\n\r\n";
+    std::int64_t pos = 1;
+    for (int page = 0; page < 4; ++page) {
+        const listing::PageResult read = listing::read_page(sys::to_wtf8(path), pos);
+        expected += read.text;
+        pos = read.file_pos;
+    }
+    expected += "\r\n";
+    EXPECT_TRUE(pump_until(nullptr, [&] { return read_file(target) == expected; }));
+    EXPECT_EQ(read_file(target), expected);
+
+    PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+}  // namespace
