@@ -1,7 +1,6 @@
 #include "app/commands.h"
 
 #include <cerrno>
-#include <exception>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -37,69 +36,9 @@ Commands::Commands(Controls& controls, Services& services, const Platform& platf
       services_(services),
       platform_(platform),
       engine_(std::move(engine)),
-      work_([&platform](std::function<void()> task) { platform.post(std::move(task)); }, grace) {}
-
-// ---------------------------------------------------------------------------
-// One command at a time.
-
-void Commands::start(Command command) {
-    waiting_.push_back(std::move(command));
-    if (!running_) {
-        run_waiting();
-    }
-}
-
-void Commands::run_waiting() {
-    // A command that ends inside its own click ends in this loop; one that
-    // waits for the disk ends later, from the event that delivers its work,
-    // and the loop starts again there.
-    in_run_waiting_ = true;
-    while (!running_ && !waiting_.empty()) {
-        Command command = std::move(waiting_.front());
-        waiting_.pop_front();
-        running_ = true;
-        quiet_ = command.quiet;
-        step([&] { command.run([this] { end_command(); }); });
-    }
-    in_run_waiting_ = false;
-    if (!running_ && busy_shown_) {
-        busy_shown_ = false;
-        controls_.set_busy(false);
-    }
-}
-
-void Commands::end_command() {
-    running_ = false;
-    quiet_ = false;
-    if (!in_run_waiting_) {
-        run_waiting();
-    }
-}
-
-void Commands::step(const std::function<void()>& body) {
-    // Nothing may escape into the event loop: what fails unexpectedly is
-    // shown (unless the command ends without a word) and ends the command.
-    try {
-        body();
-        return;
-    } catch (const std::exception& error) {
-        if (!quiet_) {
-            report_unexpected(error.what());
-        }
-    } catch (...) {
-        if (!quiet_) {
-            report_unexpected(nullptr);
-        }
-    }
-    end_command();
-}
-
-void Commands::waiting_for_disk() {
-    if (!busy_shown_) {
-        busy_shown_ = true;
-        controls_.set_busy(true);
-    }
-}
+      work_([&platform](std::function<void()> task) { platform.post(std::move(task)); }, grace),
+      queue_([this](const char* what) { report_unexpected(what); },
+             [this](bool busy) { controls_.set_busy(busy); }) {}
 
 void Commands::report_unexpected(const char* what) {
     services_.message_box(
@@ -124,9 +63,9 @@ void Commands::disp_page(PageDone done) {
                 return listing::PageResult::failure(ENOMEM);
             }
         },
-        [this, done](listing::PageResult page) { step([&] { done(show_page(page)); }); });
+        [this, done](listing::PageResult page) { queue_.step([&] { done(show_page(page)); }); });
     if (!now) {
-        waiting_for_disk();
+        queue_.waiting_for_disk();
     }
 }
 
@@ -188,15 +127,15 @@ Commands::PageDone Commands::reported_then(const Finish& finish) {
 }
 
 void Commands::cmd_disp_Click() {
-    start({[this](const Finish& finish) { display(reported_then(finish)); }});
+    queue_.start({[this](const Finish& finish) { display(reported_then(finish)); }});
 }
 
 void Commands::cmd_next_Click() {
-    start({[this](const Finish& finish) { disp_page(reported_then(finish)); }});
+    queue_.start({[this](const Finish& finish) { disp_page(reported_then(finish)); }});
 }
 
 void Commands::display_file(std::u16string path) {
-    start({[this, path = std::move(path)](const Finish& finish) {
+    queue_.start({[this, path = std::move(path)](const Finish& finish) {
         controls_.set_field_text(path);
         display(reported_then(finish));
     }});
@@ -208,7 +147,7 @@ void Commands::display_file(std::u16string path) {
 void Commands::mnu_file_open_Click() {
     // Whatever fails here, a cancelled dialog included, ends the command
     // without a word, however the command was started.
-    start({[this](const Finish& finish) { open(finish); }, true});
+    queue_.start({[this](const Finish& finish) { open(finish); }, true});
 }
 
 void Commands::open(const Finish& finish) {
@@ -237,7 +176,7 @@ void Commands::Command3_Click() {
 // Save.
 
 void Commands::mnu_file_save_Click() {
-    start({[this](const Finish& finish) { save(finish); }});
+    queue_.start({[this](const Finish& finish) { save(finish); }});
 }
 
 void Commands::report_save_failure(const std::u16string& name, const std::u16string& reason) {
@@ -267,7 +206,7 @@ void Commands::save(const Finish& finish) {
     const bool now = work_.run<bool>(
         [taken = engine_.name_taken, path] { return taken(path); },  // allocates nothing
         [this, name, path, finish](bool taken) {
-            step([&] {
+            queue_.step([&] {
                 if (taken) {
                     services_.beep();
                     if (services_.message_box(u"上書きしますか", mb::yes_no | mb::question,
@@ -280,7 +219,7 @@ void Commands::save(const Finish& finish) {
             });
         });
     if (!now) {
-        waiting_for_disk();
+        queue_.waiting_for_disk();
     }
 }
 
@@ -312,7 +251,7 @@ void Commands::save_as(const std::u16string& name, const std::string& path, cons
             return failure;
         },
         [this, name, finish, conversion_failure](std::optional<save::Failure> failure) {
-            step([&] {
+            queue_.step([&] {
                 if (failure) {
                     report_save_failure(name,
                                         save_reason(*failure, *conversion_failure, platform_));
@@ -322,7 +261,7 @@ void Commands::save_as(const std::u16string& name, const std::string& path, cons
         },
         convert);
     if (!now) {
-        waiting_for_disk();
+        queue_.waiting_for_disk();
     }
 }
 

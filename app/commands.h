@@ -10,11 +10,11 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "app/command_queue.h"
 #include "app/common_dialog.h"
 #include "app/file_work.h"
 #include "app/window.h"
@@ -64,23 +64,10 @@ class Commands {
     void display_file(std::u16string path);
 
     // Whether a command is under way or waiting its turn.
-    bool busy() const { return running_ || !waiting_.empty(); }
+    bool busy() const { return queue_.busy(); }
 
   private:
-    // Ends the command that runs; called once, now or later.
-    using Finish = std::function<void()>;
-    struct Command {
-        std::function<void(const Finish& finish)> run;
-        bool quiet = false;  // whatever fails ends it without a word
-    };
-    // Runs `command` now, or after those before it.
-    void start(Command command);
-    void run_waiting();
-    // Runs a step of the command under way; what it throws ends the command.
-    void step(const std::function<void()>& body);
-    void end_command();
-    // The command under way waits for its file work beyond the grace period.
-    void waiting_for_disk();
+    using Finish = CommandQueue::Finish;
     void report_unexpected(const char* what);
 
     // Why a page could not be listed: what failed, and the reason.
@@ -110,12 +97,8 @@ class Commands {
     const Platform& platform_;
     Engine engine_;
     FileWork work_;
-
-    bool running_ = false;  // a command is under way
-    bool in_run_waiting_ = false;
-    bool quiet_ = false;       // the command under way ends without a word
-    bool busy_shown_ = false;  // the window was told that a command waits
-    std::deque<Command> waiting_;
+    // The commands one at a time; their steps run through it.
+    CommandQueue queue_;
 };
 
 }  // namespace app

@@ -1,0 +1,50 @@
+// The window's commands one at a time, in the order they were given. A
+// command that waits for its file work ends later, from the event that
+// delivers that work; the commands given meanwhile wait their turn, and the
+// window is told that it is busy once a command has waited a while.
+#pragma once
+
+#include <deque>
+#include <functional>
+
+namespace app {
+
+class CommandQueue {
+  public:
+    // Ends the command that runs; called once, now or later.
+    using Finish = std::function<void()>;
+    struct Command {
+        std::function<void(const Finish& finish)> run;
+        bool quiet = false;  // whatever fails ends it without a word
+    };
+
+    // `report_unexpected` shows what a command threw (`what` may be null);
+    // `set_busy` tells the window whether a command waits for the disk.
+    CommandQueue(std::function<void(const char* what)> report_unexpected,
+                 std::function<void(bool busy)> set_busy);
+
+    // Runs `command` now, or after those before it.
+    void start(Command command);
+    // Runs a step of the command under way; what it throws ends the command,
+    // shown unless the command is quiet.
+    void step(const std::function<void()>& body);
+    // The command under way waits for its file work beyond the grace period.
+    void waiting_for_disk();
+
+    // Whether a command is under way or waiting its turn.
+    bool busy() const { return running_ || !waiting_.empty(); }
+
+  private:
+    void run_waiting();
+    void end_command();
+
+    std::function<void(const char* what)> report_unexpected_;
+    std::function<void(bool busy)> set_busy_;
+    bool running_ = false;  // a command is under way
+    bool in_run_waiting_ = false;
+    bool quiet_ = false;       // the command under way ends without a word
+    bool busy_shown_ = false;  // the window was told that a command waits
+    std::deque<Command> waiting_;
+};
+
+}  // namespace app
