@@ -22,6 +22,7 @@ add_subdirectory(system)
 add_subdirectory(listing)
 add_subdirectory(save)
 add_subdirectory(app)
+add_subdirectory(textbox)
 add_subdirectory(dump)
 add_subdirectory(win32)
 
