@@ -3,11 +3,19 @@
 //
 // A view of its own rather than the system's EDIT control, whose cost per
 // appended page grows with the text it holds (it walks its lines from the
-// first at every change and every paint): this one keeps the start of every
-// line, so that appending a page costs what the page holds, and painting
-// what the view shows. Its text reads back exactly as it was set, appended
-// and typed: a CR LF, a lone CR and a lone LF each end a line on the screen
-// and stay in the text as they came. A line the user breaks ends in CR LF.
+// first at every change and every paint). Its text, with the start of every
+// line, the caret, the selection and the undo of the user's edits, is a
+// textbox::Document (textbox/document.h), which appending a page costs what
+// the page holds; this window paints what it shows and takes the keyboard,
+// the mouse and the input method. Its text reads back exactly as it was
+// set, appended and typed (a CR LF, a lone CR and a lone LF each end a line
+// on the screen and stay in the text as they came; a line the user breaks
+// ends in CR LF).
+//
+// A screen reader's provider reads the document (document()) and watches it
+// (textbox::Observer): it hears of every change of the text and of the
+// selection, whoever made it. Where the text stands on the screen it has
+// from top_line(), visible_lines(), line_height() and position_of().
 #pragma once
 
 #include <windows.h>
@@ -15,13 +23,39 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/window.h"
+#include "textbox/document.h"
+#include "textbox/line_index.h"
 
 namespace win32 {
 
-class ListingView {
+// Measures lines in the view's font, in pixels.
+class LineMeasure : public textbox::LineMeasure {
+  public:
+    LineMeasure();
+    ~LineMeasure();
+    LineMeasure(const LineMeasure&) = delete;
+    LineMeasure& operator=(const LineMeasure&) = delete;
+
+    // Takes `font` (null: the system's fixed-pitch font), which the caller
+    // keeps alive while it is used.
+    void set_font(HFONT font);
+    int width(std::u16string_view line) const override;
+    int line_height() const { return line_height_; }
+    int char_width() const { return char_width_; }
+    // A device context with the font, to measure in.
+    HDC dc() const { return dc_; }
+
+  private:
+    HDC dc_ = nullptr;
+    HGDIOBJ old_font_ = nullptr;
+    int line_height_ = 16;
+    int char_width_ = 8;
+    bool fixed_ascii_ = false;  // every ASCII character as wide as char_width_
+};
+
+class ListingView : private textbox::Observer {
   public:
     // Creates the view as a child window of `parent`, with the control id `id`.
     ListingView(HWND parent, int id);
@@ -34,56 +68,52 @@ class ListingView {
     // The font to draw in; the caller keeps it alive while the view uses it.
     void set_font(HFONT font);
 
-    const std::u16string& text() const { return text_; }
+    // The text, its lines, the caret and the selection.
+    textbox::Document& document() { return doc_; }
+    const textbox::Document& document() const { return doc_; }
+    const std::u16string& text() const { return doc_.text(); }
     // Replaces the whole text; the caret goes to its start. The old text's
     // memory is given back a moment later, once the window is idle.
     void set_text(std::u16string_view text);
     // Adds `text` at the end, at a cost in proportion to `text`. When it
     // fails (std::bad_alloc), the text is as it was and the failure passes on.
     void append(std::u16string_view text);
-    // Replaces the characters [from, to) with `text`, as typing does.
-    void replace(std::size_t from, std::size_t to, std::u16string_view text);
     // Hands the text to `piece` in pieces that split no surrogate pair.
     bool write(const app::TextPiece& piece) const;
 
     // The caret.
-    std::size_t caret() const { return caret_; }
+    std::size_t caret() const { return doc_.caret(); }
     // Puts the caret at `index`, selects nothing, and brings it into view.
     void set_caret(std::size_t index);
 
-    // What the screen shows: the lines, the first one shown, how many fit.
-    std::size_t line_count() const { return starts_.size(); }
+    // What the screen shows: the lines, the first one shown, how many fit,
+    // how high each is.
+    std::size_t line_count() const { return doc_.lines().count(); }
     std::size_t top_line() const { return top_; }
     std::size_t visible_lines() const;
+    int line_height() const { return measure_.line_height(); }
+    // Where the character at `index` starts in the client area (the top
+    // of its line), and the place between characters nearest to `point`.
+    POINT position_of(std::size_t index) const;
+    std::size_t index_at(POINT point) const;
 
   private:
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
 
-    // Lines: the line that holds `index`, and where a line's characters end
-    // (before its line break).
-    std::size_t line_of(std::size_t index) const;
-    std::size_t line_end(std::size_t line) const;
-    // Finds the lines of the text from `first`, the start of a line, up to
-    // `end` (the start of a line, or the text's end), with their widths.
-    void scan_lines(std::size_t first, std::size_t end, std::vector<std::size_t>& starts,
-                    std::vector<int>& widths) const;
-    // The width in pixels of the characters [from, to) of one line.
-    int width_of(HDC dc, std::size_t from, std::size_t to) const;
-    void measure_font();
+    // What the document says changed.
+    void text_changed(const textbox::Change& change) override;
+    void selection_changed() override;
 
-    // The caret's moves: a CR LF and a surrogate pair count as one.
-    std::size_t previous_position(std::size_t index) const;
-    std::size_t next_position(std::size_t index) const;
-    std::size_t position_in_line(std::size_t line, int x) const;
-    std::size_t position_at(int x, int y) const;
+    // The width in pixels of the characters [from, to) of one line.
+    int width_of(std::size_t from, std::size_t to) const;
     int x_of(std::size_t index) const;
+    std::size_t position_in_line(std::size_t line, int x) const;
     void move_caret(std::size_t index, bool extend, bool keep_x = false);
 
     // Editing, as the user does it.
-    void type(std::u16string_view text);
-    void delete_selection();
     void copy() const;
+    void cut();
     void paste();
     void on_key(WPARAM key);
     void on_char(wchar_t c);
@@ -98,40 +128,24 @@ class ListingView {
     // Paints the view anew, once the window reads its messages.
     void redraw() const;
     void update_caret();
-    void paint();
+    void paint(HDC dc, const RECT& area);
     int client_width() const;
     int client_height() const;
 
     HWND hwnd_ = nullptr;
     HFONT font_ = nullptr;
-
-    std::u16string text_;
-    std::vector<std::size_t> starts_{0};  // where each line starts
-    std::vector<int> widths_{0};          // each line's width in pixels
-    int max_width_ = 0;
-
-    int line_height_ = 16;
-    int char_width_ = 8;
-    bool fixed_ascii_ = false;  // every ASCII character as wide as char_width_
+    LineMeasure measure_;
+    textbox::Document doc_{measure_};
 
     std::size_t top_ = 0;  // the first line shown
     int x_offset_ = 0;     // how far the lines are scrolled to the left, in pixels
-    std::size_t caret_ = 0;
-    std::size_t anchor_ = 0;
-    int wanted_x_ = -1;  // where up and down keep the caret
+    int wanted_x_ = -1;    // where up and down keep the caret
+    bool keep_wanted_x_ = false;
     bool focused_ = false;
     bool dragging_ = false;
     int wheel_ = 0;           // wheel movement not yet scrolled
     SCROLLINFO bars_[2]{};    // the scroll bars as last set, SB_HORZ and SB_VERT
     bool bars_stale_ = true;  // update_scroll_bars() since they were set
-
-    // Texts that set_text() replaced, and their lines, until they are freed.
-    struct Retired {
-        std::u16string text;
-        std::vector<std::size_t> starts;
-        std::vector<int> widths;
-    };
-    std::vector<Retired> retired_;
 };
 
 }  // namespace win32
