@@ -1,11 +1,14 @@
 #include "win32/listing_view.h"
 
 #include <imm.h>
+#include <ole2.h>
 #include <windowsx.h>
 
 #include <algorithm>
 #include <climits>
 #include <new>
+
+#include "win32/text_drop.h"
 
 namespace win32 {
 namespace {
@@ -34,22 +37,6 @@ void register_class(WNDPROC window_proc) {
         return RegisterClassExW(&window_class) != 0;
     }();
     (void)registered;
-}
-
-// Text from the clipboard with every line break as CR LF.
-std::u16string with_crlf(const wchar_t* text) {
-    std::u16string out;
-    for (const wchar_t* c = text; *c != 0; ++c) {
-        if (*c == L'\r' || *c == L'\n') {
-            out += u"\r\n";
-            if (*c == L'\r' && c[1] == L'\n') {
-                ++c;
-            }
-        } else {
-            out += static_cast<char16_t>(*c);
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -120,9 +107,15 @@ ListingView::ListingView(HWND parent, int id) {
     }
     doc_.add_observer(*this);
     update_scroll_bars();
+    // Text dropped on the view goes in where it was dropped, as one edit.
+    drop_ = std::make_unique<TextDrop>(hwnd_, [this](std::u16string text, POINT at) {
+        SetFocus(hwnd_);
+        doc_.drop(index_at(at), text);
+    });
 }
 
 ListingView::~ListingView() {
+    drop_.reset();
     if (hwnd_ != nullptr) {
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
         DestroyWindow(hwnd_);
@@ -394,6 +387,19 @@ void ListingView::on_key(WPARAM key) {
                 doc_.select_all();
             }
             break;
+        case 'Z':
+            // Ctrl+Z takes back, Ctrl+Shift+Z and Ctrl+Y make again.
+            if (control && shift) {
+                doc_.redo();
+            } else if (control) {
+                doc_.undo();
+            }
+            break;
+        case 'Y':
+            if (control) {
+                doc_.redo();
+            }
+            break;
         case 'C':
             if (control) {
                 copy();
@@ -648,6 +654,21 @@ LRESULT ListingView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_CHAR:
             on_char(static_cast<wchar_t>(wparam));
             return 0;
+        case WM_SYSKEYDOWN:
+            // Alt+Backspace takes back, as in the system's text boxes.
+            if (wparam == VK_BACK && (lparam & (1 << 29)) != 0) {
+                doc_.undo();
+                return 0;
+            }
+            break;
+        case WM_SYSCHAR:
+            if (wparam == VK_BACK) {
+                return 0;  // the character of Alt+Backspace: no menu, no beep
+            }
+            break;
+        case WM_DESTROY:
+            drop_.reset();
+            break;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
             SetFocus(hwnd_);
@@ -754,9 +775,36 @@ LRESULT ListingView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_CLEAR:
             doc_.delete_selection();
             return 0;
+        case WM_UNDO:
+        case EM_UNDO:
+            return doc_.undo() ? TRUE : FALSE;
+        case EM_CANUNDO:
+            return doc_.can_undo() ? TRUE : FALSE;
+        case EM_GETSEL:
+            if (wparam != 0) {
+                *reinterpret_cast<DWORD*>(wparam) = static_cast<DWORD>(doc_.selection_start());
+            }
+            if (lparam != 0) {
+                *reinterpret_cast<DWORD*>(lparam) = static_cast<DWORD>(doc_.selection_end());
+            }
+            return MAKELRESULT(std::min<std::size_t>(doc_.selection_start(), 0xFFFF),
+                               std::min<std::size_t>(doc_.selection_end(), 0xFFFF));
+        case EM_SETSEL: {
+            // -1 for the start: nothing selected; -1 for the end: to the end.
+            const auto start = static_cast<long long>(static_cast<INT_PTR>(wparam));
+            const auto end = static_cast<long long>(lparam);
+            if (start < 0) {
+                move_caret(doc_.caret(), false);
+            } else {
+                doc_.select(static_cast<std::size_t>(start),
+                            end < 0 ? doc_.text().size() : static_cast<std::size_t>(end));
+            }
+            return 0;
+        }
         default:
-            return DefWindowProcW(hwnd_, message, wparam, lparam);
+            break;
     }
+    return DefWindowProcW(hwnd_, message, wparam, lparam);
 }
 
 }  // namespace win32

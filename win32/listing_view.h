@@ -21,6 +21,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,8 @@
 #include "textbox/line_index.h"
 
 namespace win32 {
+
+class TextDrop;
 
 // Measures lines in the view's font, in pixels.
 class LineMeasure : public textbox::LineMeasure {
@@ -146,6 +149,7 @@ class ListingView : private textbox::Observer {
     int wheel_ = 0;           // wheel movement not yet scrolled
     SCROLLINFO bars_[2]{};    // the scroll bars as last set, SB_HORZ and SB_VERT
     bool bars_stale_ = true;  // update_scroll_bars() since they were set
+    std::unique_ptr<TextDrop> drop_;
 };
 
 }  // namespace win32

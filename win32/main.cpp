@@ -2,6 +2,7 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <commctrl.h>
+#include <ole2.h>
 
 #include <string>
 
@@ -25,6 +26,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
     controls.dwSize = sizeof controls;
     controls.dwICC = ICC_STANDARD_CLASSES;
     InitCommonControlsEx(&controls);
+    // Drag and drop of text into the listing view.
+    const HRESULT ole = OleInitialize(nullptr);
 
     win32::Services services;
     win32::Form1 Form1(services);
@@ -40,6 +43,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
+    }
+    if (SUCCEEDED(ole)) {
+        OleUninitialize();
     }
     return static_cast<int>(message.wParam);
 }

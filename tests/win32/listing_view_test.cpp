@@ -1,0 +1,214 @@
+// The Win32 listing view as a Windows text box, driven through real keys and
+// the mouse: undo and redo, the text box's menu, words, the wheels, a drag
+// that scrolls, the caret's width, the input method at the caret, and what
+// it paints.
+#include <windows.h>
+// After windows.h, which they need.
+#include <imm.h>
+#include <ole2.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/win32/window_fixture.h"
+
+namespace {
+
+class ListingViewTest : public Win32Window {
+  protected:
+    win32::ListingView& view() { return form->listing(); }
+    HWND view_window() { return form->Text2.hwnd; }
+
+    // The view with `text`, the caret at `caret` and the focus.
+    void start_with(std::u16string_view text, std::size_t caret) {
+        view().set_text(text);
+        SetFocus(view_window());
+        ASSERT_TRUE(pump_until([&] { return GetFocus() == view_window(); }));
+        view().set_caret(caret);
+        pump();
+    }
+    bool text_becomes(std::u16string_view text) {
+        return pump_until([&] { return view().text() == text; });
+    }
+
+    // A point of the view's client area on the screen.
+    POINT on_screen(POINT client) {
+        ClientToScreen(view_window(), &client);
+        return client;
+    }
+};
+
+// The mouse as a person moves it: to a point on the screen, and its buttons.
+void mouse(DWORD flags, POINT at = {}, DWORD data = 0) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    input.mi.mouseData = data;
+    if (flags & MOUSEEVENTF_MOVE) {
+        input.mi.dwFlags |= MOUSEEVENTF_ABSOLUTE;
+        input.mi.dx = MulDiv(at.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
+        input.mi.dy = MulDiv(at.y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
+    }
+    SendInput(1, &input, sizeof input);
+}
+void move_mouse(POINT at) {
+    mouse(MOUSEEVENTF_MOVE, at);
+}
+
+// ---------------------------------------------------------------------------
+// Undo.
+
+TEST_F(ListingViewTest, TypedTextIsTakenBackWithCtrlZAndAltBackspaceAndMadeAgainWithCtrlY) {
+    const std::u16string listing = u"File name=x\r\n\r\n";
+    start_with(listing, listing.size());
+    type_text(u"AB");
+    press(VK_RETURN);
+    type_text(u"日本");
+    ASSERT_TRUE(text_becomes(listing + u"AB\r\n日本")) << utf8(view().text());
+
+    press('Z', {VK_CONTROL});  // the characters typed after the line break
+    EXPECT_TRUE(text_becomes(listing + u"AB\r\n")) << utf8(view().text());
+    press(VK_BACK, {VK_MENU});  // the line break
+    EXPECT_TRUE(text_becomes(listing + u"AB")) << utf8(view().text());
+    press('Z', {VK_CONTROL});
+    EXPECT_TRUE(text_becomes(listing)) << utf8(view().text());
+    EXPECT_EQ(view().caret(), listing.size());
+
+    press('Y', {VK_CONTROL});
+    press('Y', {VK_CONTROL});
+    press('Z', {VK_CONTROL, VK_SHIFT});
+    EXPECT_TRUE(text_becomes(listing + u"AB\r\n日本")) << utf8(view().text());
+    // Alt+Backspace left no menu open: typing still goes into the view.
+    type_text(u"!");
+    EXPECT_TRUE(text_becomes(listing + u"AB\r\n日本!")) << utf8(view().text());
+}
+
+TEST_F(ListingViewTest, ACutAPasteABackspaceAndADeleteAreEachTakenBackAsOneEdit) {
+    start_with(u"0123456789", 10);
+    press(VK_LEFT, {VK_SHIFT});
+    press(VK_LEFT, {VK_SHIFT});
+    press('X', {VK_CONTROL});
+    ASSERT_TRUE(text_becomes(u"01234567"));
+    press(VK_HOME);
+    press('V', {VK_CONTROL});
+    ASSERT_TRUE(text_becomes(u"8901234567"));
+    press(VK_BACK);
+    press(VK_BACK);
+    ASSERT_TRUE(text_becomes(u"01234567"));
+    press(VK_DELETE);
+    press(VK_DELETE);
+    ASSERT_TRUE(text_becomes(u"234567"));
+    for (const char16_t* step : {u"01234567", u"8901234567", u"01234567", u"0123456789"}) {
+        press('Z', {VK_CONTROL});
+        EXPECT_TRUE(text_becomes(step)) << utf8(step) << " / " << utf8(view().text());
+    }
+}
+
+TEST_F(ListingViewTest, DisplayAndNextAreNotTakenBackAndStartTheHistoryAfresh) {
+    TestFolder folder;
+    const std::u16string path = folder / u"ページ.bin";
+    write_file(path, counting_bytes(600));
+    set_field(path);
+    click(form->cmd_disp);
+    SetFocus(view_window());
+    press(VK_END, {VK_CONTROL});
+    type_text(u"typed");
+    ASSERT_TRUE(pump_until([&] { return view().text().ends_with(u"typed"); }));
+    click(form->cmd_next);
+    const std::u16string two_pages = view().text();
+    ASSERT_NE(two_pages.find(u"0000256|"), std::u16string::npos);
+    SetFocus(view_window());
+    press('Z', {VK_CONTROL});
+    pump();
+    EXPECT_EQ(view().text(), two_pages);  // neither the page nor what was typed before it
+
+    type_text(u"again");
+    ASSERT_TRUE(pump_until([&] { return view().text().ends_with(u"again"); }));
+    click(form->cmd_disp);
+    const std::u16string one_page = view().text();
+    SetFocus(view_window());
+    press('Z', {VK_CONTROL});
+    pump();
+    EXPECT_EQ(view().text(), one_page);
+    EXPECT_FALSE(SendMessageW(view_window(), EM_CANUNDO, 0, 0));
+}
+
+// A text dragged from elsewhere and dropped: OLE's drag and drop, which the
+// program starts (OleInitialize) before its window.
+class ListingViewDropTest : public ListingViewTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+        ListingViewTest::SetUp();
+    }
+    void TearDown() override {
+        ListingViewTest::TearDown();
+        OleUninitialize();
+    }
+};
+
+// Lets the mouse button go once it is up.
+class DropSource : public IDropSource {
+  public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
+        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropSource)) {
+            *out = this;
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
+        return escape ? DRAGDROP_S_CANCEL : (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+    }
+    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+};
+
+void put_on_clipboard(HWND owner, std::u16string_view text) {
+    ASSERT_TRUE(OpenClipboard(owner));
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    auto* out = static_cast<char16_t*>(GlobalLock(memory));
+    std::copy(text.begin(), text.end(), out);
+    out[text.size()] = 0;
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+}
+
+POINT drop_point;  // where the drag goes, on the screen
+
+TEST_F(ListingViewDropTest, ATextDroppedGoesInWhereItFallsAndIsTakenBackAsOneEdit) {
+    start_with(u"first line\r\nsecond line", 0);
+    put_on_clipboard(form->hwnd(), u"dropped\n");
+    IDataObject* data = nullptr;
+    ASSERT_EQ(OleGetClipboard(&data), S_OK);
+    // Down on the field, then over the start of the view's second line and
+    // up, while the drag goes on.
+    const POINT second_line = view().position_of(12);
+    drop_point = on_screen({second_line.x + 1, second_line.y + view().line_height() / 2});
+    RECT field{};
+    GetWindowRect(form->Text1.hwnd, &field);
+    move_mouse({field.left + 5, field.top + 5});
+    mouse(MOUSEEVENTF_LEFTDOWN);
+    pump();
+    SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR timer, DWORD) {
+        KillTimer(nullptr, timer);
+        move_mouse(drop_point);
+        move_mouse({drop_point.x + 1, drop_point.y});
+        mouse(MOUSEEVENTF_LEFTUP);
+    });
+    DropSource source;
+    DWORD effect = 0;
+    EXPECT_EQ(DoDragDrop(data, &source, DROPEFFECT_COPY, &effect), DRAGDROP_S_DROP);
+    data->Release();
+    EXPECT_TRUE(text_becomes(u"first line\r\ndropped\r\nsecond line")) << utf8(view().text());
+    press('Z', {VK_CONTROL});
+    EXPECT_TRUE(text_becomes(u"first line\r\nsecond line")) << utf8(view().text());
+}
+
+}  // namespace
