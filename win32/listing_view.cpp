@@ -8,6 +8,7 @@
 #include <climits>
 #include <new>
 
+#include "win32/edit_menu.h"
 #include "win32/text_drop.h"
 
 namespace win32 {
@@ -318,6 +319,51 @@ void ListingView::paste() {
     }
     CloseClipboard();
     doc_.paste(text);
+}
+
+void ListingView::show_menu(POINT at) {
+    if (at.x == -1 && at.y == -1) {
+        // From the keyboard: under the caret, or amid the view when the
+        // caret is out of sight.
+        RECT client{};
+        GetClientRect(hwnd_, &client);
+        at = position_of(doc_.caret());
+        at.y += line_height();
+        if (!PtInRect(&client, at)) {
+            at = {client.right / 2, client.bottom / 2};
+        }
+        ClientToScreen(hwnd_, &at);
+    }
+    if (!focused_) {
+        SetFocus(hwnd_);
+    }
+    EditMenuState state;
+    state.can_undo = doc_.can_undo();
+    state.has_selection = doc_.has_selection();
+    state.can_paste = IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE;
+    state.all_selected = doc_.selection_start() == 0 && doc_.selection_end() == doc_.text().size();
+    switch (show_edit_menu(hwnd_, at, state)) {
+        case EditCommand::undo:
+            doc_.undo();
+            break;
+        case EditCommand::cut:
+            cut();
+            break;
+        case EditCommand::copy:
+            copy();
+            break;
+        case EditCommand::paste:
+            paste();
+            break;
+        case EditCommand::clear:
+            doc_.delete_selection();
+            break;
+        case EditCommand::select_all:
+            doc_.select_all();
+            break;
+        case EditCommand::none:
+            break;
+    }
 }
 
 void ListingView::on_key(WPARAM key) {
@@ -660,7 +706,20 @@ LRESULT ListingView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
                 doc_.undo();
                 return 0;
             }
+            if (wparam == VK_F10 && GetKeyState(VK_SHIFT) < 0) {
+                show_menu({-1, -1});
+                return 0;
+            }
             break;
+        case WM_KEYUP:
+            if (wparam == VK_APPS) {
+                show_menu({-1, -1});
+                return 0;
+            }
+            break;
+        case WM_CONTEXTMENU:
+            show_menu({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+            return 0;
         case WM_SYSCHAR:
             if (wparam == VK_BACK) {
                 return 0;  // the character of Alt+Backspace: no menu, no beep

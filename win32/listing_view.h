@@ -118,6 +118,9 @@ class ListingView : private textbox::Observer {
     void copy() const;
     void cut();
     void paste();
+    // The text box's menu, at `at` on the screen or, at (-1, -1), under the
+    // caret; then what was chosen.
+    void show_menu(POINT at);
     void on_key(WPARAM key);
     void on_char(wchar_t c);
 

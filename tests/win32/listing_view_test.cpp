@@ -211,4 +211,131 @@ TEST_F(ListingViewDropTest, ATextDroppedGoesInWhereItFallsAndIsTakenBackAsOneEdi
     EXPECT_TRUE(text_becomes(u"first line\r\nsecond line")) << utf8(view().text());
 }
 
+// ---------------------------------------------------------------------------
+// The text box's menu.
+
+// What a menu showed: its items' texts ("" for a separator) and which were
+// greyed (a separator is neither).
+struct MenuItem {
+    std::u16string text;
+    bool greyed = false;
+    bool operator==(const MenuItem&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const MenuItem& item) {
+    return out << utf8(item.text) << (item.greyed ? " (greyed)" : "");
+}
+
+// Reads the menu that opens next, once it is shown, and then presses `key`
+// in it: the menu loop runs the timers of the thread that opened it.
+struct MenuReader {
+    std::vector<MenuItem> items;
+    WORD key = VK_ESCAPE;
+    bool seen = false;
+};
+MenuReader* reading = nullptr;
+
+void read_next_menu(MenuReader& reader) {
+    reading = &reader;
+    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR timer, DWORD) {
+        HWND popup = FindWindowW(L"#32768", nullptr);
+        if (popup == nullptr || !IsWindowVisible(popup) || reading->seen) {
+            return;
+        }
+        KillTimer(nullptr, timer);
+        reading->seen = true;
+        HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            wchar_t text[128] = {};
+            MENUITEMINFOW info{};
+            info.cbSize = sizeof info;
+            info.fMask = MIIM_STRING | MIIM_STATE | MIIM_FTYPE;
+            info.dwTypeData = text;
+            info.cch = 128;
+            GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
+            const bool separator = (info.fType & MFT_SEPARATOR) != 0;
+            reading->items.push_back({reinterpret_cast<const char16_t*>(text),
+                                      !separator && (info.fState & MFS_GRAYED) != 0});
+        }
+        press(reading->key);
+    });
+}
+
+// The menu of the file-name field, a real EDIT control, opened with a right
+// click: what the listing view's has to show.
+std::vector<std::u16string> texts(const std::vector<MenuItem>& items) {
+    std::vector<std::u16string> out;
+    for (const MenuItem& item : items) {
+        out.push_back(item.text);
+    }
+    return out;
+}
+
+TEST_F(ListingViewTest, TheTextBoxMenuOpensWithTheMouseShiftF10AndTheMenuKeyAndDoesWhatItSays) {
+    // The field's own menu, for its texts.
+    RECT field{};
+    GetWindowRect(form->Text1.hwnd, &field);
+    MenuReader fields;
+    read_next_menu(fields);
+    move_mouse({field.left + 5, field.top + 5});
+    mouse(MOUSEEVENTF_RIGHTDOWN);
+    mouse(MOUSEEVENTF_RIGHTUP);
+    ASSERT_TRUE(pump_until([&] { return fields.seen; }));
+
+    // Nothing to undo, select or paste: only すべて選択 applies.
+    put_on_clipboard(form->hwnd(), u"");
+    OpenClipboard(form->hwnd());
+    EmptyClipboard();
+    CloseClipboard();
+    start_with(u"abc", 1);
+    MenuReader first;
+    read_next_menu(first);
+    move_mouse(on_screen({20, 5}));
+    mouse(MOUSEEVENTF_RIGHTDOWN);
+    mouse(MOUSEEVENTF_RIGHTUP);
+    ASSERT_TRUE(pump_until([&] { return first.seen; }));
+    const std::vector<MenuItem> expected = {
+        {u"元に戻す(&U)", true},
+        {u"", false},
+        {u"切り取り(&T)", true},
+        {u"コピー(&C)", true},
+        {u"貼り付け(&P)", true},
+        {u"削除(&D)", true},
+        {u"", false},
+        {u"すべて選択(&A)", false},
+    };
+    EXPECT_EQ(first.items, expected);
+    EXPECT_EQ(texts(first.items), texts(fields.items));
+    EXPECT_EQ(view().text(), u"abc");
+
+    // Something typed, selected and on the clipboard: all apply; A selects
+    // everything.
+    type_text(u"x");
+    press(VK_LEFT, {VK_SHIFT});
+    put_on_clipboard(form->hwnd(), u"clip");
+    MenuReader second;
+    second.key = 'A';
+    read_next_menu(second);
+    press(VK_F10, {VK_SHIFT});
+    ASSERT_TRUE(pump_until([&] { return second.seen; }));
+    ASSERT_EQ(second.items.size(), expected.size());
+    for (const MenuItem& item : second.items) {
+        EXPECT_FALSE(item.greyed) << item;
+    }
+    EXPECT_TRUE(pump_until([&] { return view().document().selection_end() == 4; }));
+    EXPECT_EQ(view().document().selection_start(), 0u);
+
+    // Everything selected: すべて選択 is greyed; D deletes it, and Ctrl+Z
+    // brings it back.
+    MenuReader third;
+    third.key = 'D';
+    read_next_menu(third);
+    press(VK_APPS);
+    ASSERT_TRUE(pump_until([&] { return third.seen; }));
+    ASSERT_EQ(third.items.size(), expected.size());
+    EXPECT_TRUE(third.items.back().greyed);
+    EXPECT_TRUE(text_becomes(u""));
+    press('Z', {VK_CONTROL});
+    EXPECT_TRUE(text_becomes(u"axbc"));
+}
+
 }  // namespace
