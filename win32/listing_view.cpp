@@ -17,6 +17,8 @@ namespace {
 constexpr wchar_t class_name[] = L"PlimListingView";
 constexpr int margin = 2;  // pixels between the frame and the text
 constexpr UINT_PTR release_timer = 1;
+constexpr UINT_PTR drag_timer = 2;  // a drag past an edge scrolls on
+constexpr UINT drag_interval = 50;  // ms
 
 const wchar_t* wide(const char16_t* text) {
     return reinterpret_cast<const wchar_t*>(text);
@@ -207,7 +209,7 @@ void ListingView::set_font(HFONT font) {
     doc_.remeasure();
     if (focused_) {
         DestroyCaret();
-        CreateCaret(hwnd_, nullptr, 1, line_height());
+        create_caret();
         ShowCaret(hwnd_);
     }
     update_scroll_bars();
@@ -229,20 +231,20 @@ int ListingView::x_of(std::size_t index) const {
     return width_of(doc_.lines().start(line), std::min(index, doc_.line_end(line)));
 }
 
-std::size_t ListingView::position_in_line(std::size_t line, int x) const {
+std::size_t ListingView::position_in_line(std::size_t line, int x, bool nearest) const {
     const std::size_t start = doc_.lines().start(line);
     const std::size_t end = doc_.line_end(line);
     if (x <= 0 || end == start) {
         return start;
     }
-    // The boundary nearest to x.
+    // The boundary nearest to x, or the one before the character under it.
     std::size_t best = start;
     int left = 0;
     for (std::size_t at = start; at < end;) {
         const std::size_t next = std::min(doc_.next_position(at), end);
         const int right = left + width_of(at, next);
         if (x < right) {
-            best = x - left <= right - x ? at : next;
+            best = !nearest || x - left <= right - x ? at : next;
             break;
         }
         best = next;
@@ -259,12 +261,12 @@ POINT ListingView::position_of(std::size_t index) const {
     return {margin - x_offset_ + x_of(index), static_cast<LONG>(y)};
 }
 
-std::size_t ListingView::index_at(POINT point) const {
+std::size_t ListingView::index_at(POINT point, bool nearest) const {
     const long long row =
         static_cast<long long>(top_) + (point.y < 0 ? -1 : point.y / line_height());
     const std::size_t line = static_cast<std::size_t>(
         std::clamp<long long>(row, 0, static_cast<long long>(line_count()) - 1));
-    return position_in_line(line, point.x - margin + x_offset_);
+    return position_in_line(line, point.x - margin + x_offset_, nearest);
 }
 
 void ListingView::move_caret(std::size_t index, bool extend, bool keep_x) {
@@ -383,14 +385,18 @@ void ListingView::on_key(WPARAM key) {
     const auto page = static_cast<long long>(std::max<std::size_t>(visible_lines(), 1));
     switch (key) {
         case VK_LEFT:
-            if (!shift && doc_.has_selection()) {
+            if (control) {
+                move_caret(doc_.previous_word(caret), shift);
+            } else if (!shift && doc_.has_selection()) {
                 move_caret(doc_.selection_start(), false);
             } else {
                 move_caret(doc_.previous_position(caret), shift);
             }
             break;
         case VK_RIGHT:
-            if (!shift && doc_.has_selection()) {
+            if (control) {
+                move_caret(doc_.next_word(caret), shift);
+            } else if (!shift && doc_.has_selection()) {
                 move_caret(doc_.selection_end(), false);
             } else {
                 move_caret(doc_.next_position(caret), shift);
@@ -415,10 +421,16 @@ void ListingView::on_key(WPARAM key) {
             move_caret(control ? doc_.text().size() : doc_.line_end(line), shift);
             break;
         case VK_DELETE:
-            if (shift) {
+            if (shift && !control) {
                 cut();
-            } else {
-                doc_.delete_forward(textbox::Unit::character);
+            } else if (!shift) {
+                doc_.delete_forward(control ? textbox::Unit::word : textbox::Unit::character);
+            }
+            break;
+        case VK_BACK:
+            // Backspace alone comes as a character; with Ctrl, a word goes.
+            if (control && !shift) {
+                doc_.backspace(textbox::Unit::word);
             }
             break;
         case VK_INSERT:
@@ -470,11 +482,80 @@ void ListingView::on_char(wchar_t c) {
     if (c == L'\r') {
         doc_.line_break();
     } else if (c == L'\b') {
-        doc_.backspace(textbox::Unit::character);
+        // With Ctrl, the key took a word already.
+        if (GetKeyState(VK_CONTROL) >= 0) {
+            doc_.backspace(textbox::Unit::character);
+        }
     } else if (c >= 0x20 && c != 0x7F) {
         const char16_t typed = static_cast<char16_t>(c);
         doc_.type(std::u16string_view(&typed, 1));
     }
+}
+
+// ---------------------------------------------------------------------------
+// The mouse.
+
+void ListingView::start_drag(LPARAM at) {
+    dragging_ = true;
+    drag_point_ = {GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    SetCapture(hwnd_);
+}
+
+void ListingView::drag_to(LPARAM at) {
+    drag_point_ = {GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    move_caret(index_at(drag_point_), true);
+    // Past an edge, the view scrolls on while the mouse is held still.
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    if (!PtInRect(&client, drag_point_)) {
+        SetTimer(hwnd_, drag_timer, drag_interval, nullptr);
+    }
+}
+
+void ListingView::keep_dragging() {
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    if (!dragging_ || PtInRect(&client, drag_point_)) {
+        KillTimer(hwnd_, drag_timer);
+        return;
+    }
+    // A line (or a third of the view sideways) further each time, as the
+    // caret goes to the place under the pointer beyond the edge.
+    POINT beyond = drag_point_;
+    if (beyond.y < 0) {
+        beyond.y = -1;
+    } else if (beyond.y >= client.bottom) {
+        beyond.y = client.bottom + 1;
+    }
+    move_caret(index_at(beyond), true);
+}
+
+void ListingView::end_drag() {
+    dragging_ = false;
+    if (hwnd_ != nullptr) {
+        KillTimer(hwnd_, drag_timer);
+    }
+}
+
+void ListingView::wheel(int delta) {
+    UINT lines = 3;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    wheel_ += delta;
+    const int notches = wheel_ / WHEEL_DELTA;
+    wheel_ -= notches * WHEEL_DELTA;
+    const long long step = lines == WHEEL_PAGESCROLL ? static_cast<long long>(visible_lines())
+                                                     : static_cast<long long>(lines);
+    scroll_to(static_cast<long long>(top_) - notches * step, x_offset_);
+}
+
+void ListingView::wheel_sideways(int delta) {
+    UINT characters = 3;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLCHARS, 0, &characters, 0);
+    sideways_ += delta;
+    const int notches = sideways_ / WHEEL_DELTA;
+    sideways_ -= notches * WHEEL_DELTA;
+    scroll_to(static_cast<long long>(top_),
+              x_offset_ + static_cast<long long>(notches) * characters * measure_.char_width());
 }
 
 // ---------------------------------------------------------------------------
@@ -563,6 +644,13 @@ void ListingView::bring_into_view(std::size_t index) {
         left = x - width + width / 3;
     }
     scroll_to(top, left);
+}
+
+void ListingView::create_caret() {
+    // As wide as the system's setting, as high as a line.
+    DWORD width = 1;
+    SystemParametersInfoW(SPI_GETCARETWIDTH, 0, &width, 0);
+    CreateCaret(hwnd_, nullptr, static_cast<int>(std::clamp<DWORD>(width, 1, 64)), line_height());
 }
 
 void ListingView::update_caret() {
@@ -660,6 +748,8 @@ LRESULT ListingView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             if (wparam == release_timer) {
                 KillTimer(hwnd_, release_timer);
                 doc_.release_retired();
+            } else if (wparam == drag_timer) {
+                keep_dragging();
             }
             return 0;
         case WM_SIZE:
@@ -683,14 +773,14 @@ LRESULT ListingView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         }
         case WM_SETFOCUS:
             focused_ = true;
-            CreateCaret(hwnd_, nullptr, 1, line_height());
+            create_caret();
             update_caret();
             ShowCaret(hwnd_);
             redraw();
             return 0;
         case WM_KILLFOCUS:
             focused_ = false;
-            dragging_ = false;
+            end_drag();
             DestroyCaret();
             redraw();
             return 0;
@@ -729,39 +819,45 @@ LRESULT ListingView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             drop_.reset();
             break;
         case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
             SetFocus(hwnd_);
             move_caret(index_at({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}),
                        (wparam & MK_SHIFT) != 0);
-            dragging_ = true;
-            SetCapture(hwnd_);
+            start_drag(lparam);
             return 0;
+        case WM_LBUTTONDBLCLK: {
+            // The word under the pointer, its spaces after it included.
+            SetFocus(hwnd_);
+            const auto [from, to] =
+                doc_.word_at(index_at({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}, false));
+            doc_.select(from, to);
+            start_drag(lparam);
+            return 0;
+        }
         case WM_MOUSEMOVE:
             if (dragging_) {
-                move_caret(index_at({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}), true);
+                drag_to(lparam);
             }
             return 0;
         case WM_LBUTTONUP:
             if (dragging_) {
-                dragging_ = false;
+                end_drag();
                 ReleaseCapture();
             }
             return 0;
         case WM_CAPTURECHANGED:
-            dragging_ = false;
+            end_drag();
             return 0;
-        case WM_MOUSEWHEEL: {
-            UINT lines = 3;
-            SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-            wheel_ += GET_WHEEL_DELTA_WPARAM(wparam);
-            const int notches = wheel_ / WHEEL_DELTA;
-            wheel_ -= notches * WHEEL_DELTA;
-            const long long step = lines == WHEEL_PAGESCROLL
-                                       ? static_cast<long long>(visible_lines())
-                                       : static_cast<long long>(lines);
-            scroll_to(static_cast<long long>(top_) - notches * step, x_offset_);
+        case WM_MOUSEWHEEL:
+            // With Shift, sideways, as the system's text boxes go.
+            if ((GET_KEYSTATE_WPARAM(wparam) & MK_SHIFT) != 0) {
+                wheel_sideways(-GET_WHEEL_DELTA_WPARAM(wparam));
+            } else {
+                wheel(GET_WHEEL_DELTA_WPARAM(wparam));
+            }
             return 0;
-        }
+        case WM_MOUSEHWHEEL:
+            wheel_sideways(GET_WHEEL_DELTA_WPARAM(wparam));
+            return 0;
         case WM_VSCROLL:
         case WM_HSCROLL: {
             const bool vertical = message == WM_VSCROLL;

@@ -98,7 +98,8 @@ class ListingView : private textbox::Observer {
     // Where the character at `index` starts in the client area (the top
     // of its line), and the place between characters nearest to `point`.
     POINT position_of(std::size_t index) const;
-    std::size_t index_at(POINT point) const;
+    // With `nearest` false, the place before the character under `point`.
+    std::size_t index_at(POINT point, bool nearest = true) const;
 
   private:
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -111,7 +112,7 @@ class ListingView : private textbox::Observer {
     // The width in pixels of the characters [from, to) of one line.
     int width_of(std::size_t from, std::size_t to) const;
     int x_of(std::size_t index) const;
-    std::size_t position_in_line(std::size_t line, int x) const;
+    std::size_t position_in_line(std::size_t line, int x, bool nearest = true) const;
     void move_caret(std::size_t index, bool extend, bool keep_x = false);
 
     // Editing, as the user does it.
@@ -124,6 +125,14 @@ class ListingView : private textbox::Observer {
     void on_key(WPARAM key);
     void on_char(wchar_t c);
 
+    // The mouse: a drag that selects, and the wheels.
+    void start_drag(LPARAM at);
+    void drag_to(LPARAM at);
+    void keep_dragging();
+    void end_drag();
+    void wheel(int delta);
+    void wheel_sideways(int delta);  // to the right for more than 0
+
     // The screen: the scroll bars, the first line shown, the caret.
     void scroll_to(long long top, long long x);
     void bring_into_view(std::size_t index);
@@ -133,6 +142,7 @@ class ListingView : private textbox::Observer {
     void set_scroll_bars();
     // Paints the view anew, once the window reads its messages.
     void redraw() const;
+    void create_caret();
     void update_caret();
     void paint(HDC dc, const RECT& area);
     int client_width() const;
@@ -149,7 +159,9 @@ class ListingView : private textbox::Observer {
     bool keep_wanted_x_ = false;
     bool focused_ = false;
     bool dragging_ = false;
+    POINT drag_point_{};      // where the mouse was last in the drag
     int wheel_ = 0;           // wheel movement not yet scrolled
+    int sideways_ = 0;        // and sideways
     SCROLLINFO bars_[2]{};    // the scroll bars as last set, SB_HORZ and SB_VERT
     bool bars_stale_ = true;  // update_scroll_bars() since they were set
     std::unique_ptr<TextDrop> drop_;

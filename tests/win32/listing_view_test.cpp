@@ -338,4 +338,132 @@ TEST_F(ListingViewTest, TheTextBoxMenuOpensWithTheMouseShiftF10AndTheMenuKeyAndD
     EXPECT_TRUE(text_becomes(u"axbc"));
 }
 
+// ---------------------------------------------------------------------------
+// Words and motion.
+
+// A click (or two) of the left button at `at` on the screen.
+void click_at(POINT at, int clicks = 1) {
+    move_mouse(at);
+    for (int i = 0; i < clicks; ++i) {
+        mouse(MOUSEEVENTF_LEFTDOWN);
+        mouse(MOUSEEVENTF_LEFTUP);
+    }
+}
+
+TEST_F(ListingViewTest, ADoubleClickSelectsTheWordUnderThePointerWithItsSpaces) {
+    start_with(u"0000016| 7F 41 7E FF | .A~. | \r\n日本語のファイル", 0);
+    const int middle = view().line_height() / 2;
+    const auto point_in = [&](std::size_t index) {
+        const POINT at = view().position_of(index);
+        return on_screen({at.x + 2, at.y + middle});
+    };
+    click_at(point_in(10), 2);  // on the F of 7F
+    EXPECT_TRUE(pump_until([&] { return view().document().selected_text() == u"7F "; }))
+        << utf8(view().document().selected_text());
+    Sleep(GetDoubleClickTime() + 50);  // not a third click
+    click_at(point_in(33), 2);         // on 本
+    EXPECT_TRUE(pump_until([&] { return view().document().selected_text() == u"本"; }))
+        << utf8(view().document().selected_text());
+}
+
+TEST_F(ListingViewTest, CtrlArrowsGoByWordsShiftSelectsAndCtrlBackspaceAndCtrlDeleteTakeAWord) {
+    start_with(u"0000016| 7F 41 | .A | \r\nnext", 0);
+    const auto caret_becomes = [&](std::size_t index) {
+        return pump_until([&] { return view().caret() == index; });
+    };
+    press(VK_RIGHT, {VK_CONTROL});
+    EXPECT_TRUE(caret_becomes(9));  // at 7F
+    press(VK_RIGHT, {VK_CONTROL});
+    EXPECT_TRUE(caret_becomes(12));  // at 41
+    press(VK_RIGHT, {VK_CONTROL, VK_SHIFT});
+    EXPECT_TRUE(caret_becomes(15));
+    EXPECT_EQ(view().document().selected_text(), u"41 ");
+    press(VK_END);
+    press(VK_RIGHT, {VK_CONTROL});
+    EXPECT_TRUE(caret_becomes(24));  // from the end of a line to the start of the next
+    press(VK_LEFT, {VK_CONTROL});
+    EXPECT_TRUE(caret_becomes(22));  // and back to the end of the line before
+    press(VK_LEFT, {VK_CONTROL});
+    EXPECT_TRUE(caret_becomes(20));
+
+    press(VK_BACK, {VK_CONTROL});  // ".A " goes
+    EXPECT_TRUE(text_becomes(u"0000016| 7F 41 | | \r\nnext")) << utf8(view().text());
+    press(VK_HOME);
+    press(VK_DELETE, {VK_CONTROL});  // and "0000016| "
+    EXPECT_TRUE(text_becomes(u"7F 41 | | \r\nnext")) << utf8(view().text());
+    press('Z', {VK_CONTROL});
+    press('Z', {VK_CONTROL});
+    EXPECT_TRUE(text_becomes(u"0000016| 7F 41 | .A | \r\nnext")) << utf8(view().text());
+}
+
+std::u16string long_lines(int count, std::size_t width) {
+    std::u16string text;
+    for (int i = 0; i < count; ++i) {
+        text += std::u16string(width, static_cast<char16_t>(u'0' + i % 10)) + u"\r\n";
+    }
+    return text;
+}
+
+TEST_F(ListingViewTest, TheWheelWithShiftAndTheHorizontalWheelScrollSideways) {
+    start_with(long_lines(100, 400), 0);
+    move_mouse(on_screen({50, 50}));
+    const auto left = [&] { return view().position_of(0).x; };  // the text's left edge
+    const LONG start = left();
+    send_keys({{VK_SHIFT}});
+    mouse(MOUSEEVENTF_WHEEL, {}, static_cast<DWORD>(-WHEEL_DELTA));  // down: to the right
+    send_keys({{VK_SHIFT, true}});
+    EXPECT_TRUE(pump_until([&] { return left() < start; }));
+    EXPECT_EQ(view().top_line(), 0u);
+    const LONG after_shift = left();
+    mouse(MOUSEEVENTF_HWHEEL, {}, WHEEL_DELTA);  // tilted right
+    EXPECT_TRUE(pump_until([&] { return left() < after_shift; }));
+    mouse(MOUSEEVENTF_HWHEEL, {}, static_cast<DWORD>(-2 * WHEEL_DELTA));  // and back left
+    EXPECT_TRUE(pump_until([&] { return left() == start; }));
+    mouse(MOUSEEVENTF_WHEEL, {}, static_cast<DWORD>(-WHEEL_DELTA));  // without Shift: down
+    EXPECT_TRUE(pump_until([&] { return view().top_line() > 0; }));
+    EXPECT_EQ(left(), start);
+}
+
+TEST_F(ListingViewTest, ADragPastTheBottomKeepsScrollingWhileTheMouseIsHeldStill) {
+    start_with(long_lines(300, 20), 0);
+    RECT client{};
+    GetClientRect(view_window(), &client);
+    move_mouse(on_screen({1, 5}));  // before the first character
+    mouse(MOUSEEVENTF_LEFTDOWN);
+    move_mouse(on_screen({10, client.bottom / 2}));
+    move_mouse(on_screen({10, client.bottom + 10}));  // below the view, then still
+    ASSERT_TRUE(pump_until([&] { return view().top_line() > 0; }));
+    const std::size_t first = view().top_line();
+    const auto until = GetTickCount64() + 500;
+    while (GetTickCount64() < until) {
+        pump();
+        Sleep(10);
+    }
+    const std::size_t later = view().top_line();
+    EXPECT_GT(later, first + 3);
+    EXPECT_EQ(view().document().selection_start(), 0u);
+    EXPECT_GT(view().document().selection_end(), 0u);
+    mouse(MOUSEEVENTF_LEFTUP);
+    pump();
+    const std::size_t released = view().top_line();
+    Sleep(300);
+    pump();
+    EXPECT_EQ(view().top_line(), released);  // no more once the button is up
+}
+
+TEST_F(ListingViewTest, TheCaretIsAsWideAsTheSystemsSetting) {
+    DWORD width = 1;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETCARETWIDTH, 0, &width, 0));
+    ASSERT_TRUE(SystemParametersInfoW(SPI_SETCARETWIDTH, 0, reinterpret_cast<void*>(3), 0));
+    SetFocus(form->Text1.hwnd);
+    start_with(u"abc", 1);
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetGUIThreadInfo(GetCurrentThreadId(), &info));
+    SystemParametersInfoW(SPI_SETCARETWIDTH, 0, reinterpret_cast<void*>(std::uintptr_t{width}), 0);
+    EXPECT_EQ(info.hwndCaret, view_window());
+    EXPECT_EQ(info.rcCaret.right - info.rcCaret.left, 3);
+    EXPECT_EQ(info.rcCaret.bottom - info.rcCaret.top, view().line_height());
+}
+
 }  // namespace
