@@ -9,6 +9,7 @@
 #include <new>
 
 #include "win32/edit_menu.h"
+#include "win32/input_method.h"
 #include "win32/text_drop.h"
 
 namespace win32 {
@@ -657,23 +658,16 @@ void ListingView::update_caret() {
     if (!focused_ || hwnd_ == nullptr) {
         return;
     }
-    POINT at = position_of(doc_.caret());
+    const POINT start = position_of(doc_.caret());
+    // While the input method composes, at its cursor in what it composes.
+    POINT at = start;
+    at.x += measure_.width(std::u16string_view(composition_.text).substr(0, composition_.cursor));
     if (at.y < 0 || at.y > client_height()) {
         at.y = -line_height() * 2;
     }
     SetCaretPos(at.x, at.y);
-    // The input method writes where the caret stands, in the view's font.
-    if (HIMC context = ImmGetContext(hwnd_)) {
-        COMPOSITIONFORM place{};
-        place.dwStyle = CFS_POINT;
-        place.ptCurrentPos = at;
-        ImmSetCompositionWindow(context, &place);
-        LOGFONTW font{};
-        if (font_ != nullptr && GetObjectW(font_, sizeof font, &font) != 0) {
-            ImmSetCompositionFontW(context, &font);
-        }
-        ImmReleaseContext(hwnd_, context);
-    }
+    // The input method's windows where the caret stands, in the view's font.
+    place_input_method(hwnd_, start, line_height(), font_);
 }
 
 void ListingView::paint(HDC dc, const RECT& area) {
@@ -690,8 +684,36 @@ void ListingView::paint(HDC dc, const RECT& area) {
     const int width = client_width();
     const int height = line_height();
     const textbox::LineIndex& lines = doc_.lines();
+    const std::u16string& text = doc_.text();
+    const std::size_t composing_line =
+        composition_.text.empty() ? lines.count() : lines.line_of(doc_.caret());
+    HPEN underline = composition_.text.empty() ? nullptr : CreatePen(PS_SOLID, 1, text_colour);
 
     RECT row{0, 0, width, 0};
+    int x = 0;
+    // Draws `count` characters from `characters` at x and moves x past them;
+    // what the input method composes is underlined.
+    const auto draw = [&](const char16_t* characters, std::size_t count, bool selected,
+                          bool composed) {
+        if (count == 0) {
+            return;
+        }
+        const int run_width = measure_.width(std::u16string_view(characters, count));
+        SetTextColor(dc, selected ? selected_text : text_colour);
+        SetBkColor(dc, selected ? selected_back : back_colour);
+        const RECT box{std::max(x, 0), row.top, std::min(x + run_width, width), row.bottom};
+        if (box.right > box.left) {
+            ExtTextOutW(dc, x, row.top, ETO_OPAQUE | ETO_CLIPPED, &box, wide(characters),
+                        static_cast<UINT>(count), nullptr);
+            if (composed && underline != nullptr) {
+                HGDIOBJ old_pen = SelectObject(dc, underline);
+                MoveToEx(dc, box.left, row.bottom - 1, nullptr);
+                LineTo(dc, box.right, row.bottom - 1);
+                SelectObject(dc, old_pen);
+            }
+        }
+        x += run_width;
+    };
     const int first_row = std::max(0L, area.top) / height;
     for (int r = first_row;; ++r) {
         row.top = r * height;
@@ -700,28 +722,34 @@ void ListingView::paint(HDC dc, const RECT& area) {
             break;
         }
         const std::size_t line = top_ + static_cast<std::size_t>(r);
-        int x = margin - x_offset_;
+        x = margin - x_offset_;
         if (line < lines.count()) {
             const std::size_t start = lines.start(line);
             const std::size_t end = doc_.line_end(line);
-            // The line in up to three runs: before, inside and after the selection.
-            const std::size_t cuts[] = {start, std::clamp(from, start, end),
-                                        std::clamp(to, start, end), end};
-            for (int run = 0; run < 3; ++run) {
-                if (cuts[run + 1] <= cuts[run]) {
-                    continue;
+            if (line == composing_line) {
+                // The line with what the input method composes at the caret,
+                // its clause being converted as if selected.
+                const std::size_t caret = std::clamp(doc_.caret(), start, end);
+                draw(text.data() + start, caret - start, false, false);
+                const Composition& composing = composition_;
+                for (std::size_t i = 0; i < composing.text.size();) {
+                    std::size_t next = i + 1;
+                    while (next < composing.text.size() &&
+                           composing.is_target(next) == composing.is_target(i)) {
+                        ++next;
+                    }
+                    draw(composing.text.data() + i, next - i, composing.is_target(i), true);
+                    i = next;
                 }
-                const int run_width = width_of(cuts[run], cuts[run + 1]);
-                const bool selected = run == 1;
-                SetTextColor(dc, selected ? selected_text : text_colour);
-                SetBkColor(dc, selected ? selected_back : back_colour);
-                const RECT box{std::max(x, 0), row.top, std::min(x + run_width, width), row.bottom};
-                if (box.right > box.left) {
-                    ExtTextOutW(dc, x, row.top, ETO_OPAQUE | ETO_CLIPPED, &box,
-                                wide(doc_.text().data() + cuts[run]),
-                                static_cast<UINT>(cuts[run + 1] - cuts[run]), nullptr);
+                draw(text.data() + caret, end - caret, false, false);
+            } else {
+                // The line in up to three runs: before, inside and after the
+                // selection.
+                const std::size_t cuts[] = {start, std::clamp(from, start, end),
+                                            std::clamp(to, start, end), end};
+                for (int run = 0; run < 3; ++run) {
+                    draw(text.data() + cuts[run], cuts[run + 1] - cuts[run], run == 1, false);
                 }
-                x += run_width;
             }
         }
         SetBkColor(dc, back_colour);
@@ -730,7 +758,96 @@ void ListingView::paint(HDC dc, const RECT& area) {
             ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rest, nullptr, 0, nullptr);
         }
     }
+    if (underline != nullptr) {
+        DeleteObject(underline);
+    }
     SelectObject(dc, old_font);
+}
+
+// ---------------------------------------------------------------------------
+// The input method.
+
+void ListingView::on_composition(LPARAM what) {
+    if ((what & GCS_RESULTSTR) != 0) {
+        // What the input method composed goes in as one edit.
+        composition_ = {};
+        doc_.paste(read_result(hwnd_));
+    }
+    if ((what & GCS_COMPSTR) != 0) {
+        composition_ = read_composition(hwnd_);
+    } else if ((what & GCS_RESULTSTR) == 0) {
+        composition_ = {};
+    }
+    bring_into_view(doc_.caret());
+    redraw();
+    update_caret();
+}
+
+LRESULT ListingView::on_input_method_request(WPARAM request, LPARAM data) {
+    const std::size_t start = doc_.selection_start();
+    const std::size_t line = doc_.lines().line_of(start);
+    const std::size_t line_start = doc_.lines().start(line);
+    switch (request) {
+        case IMR_COMPOSITIONWINDOW: {
+            auto* form = reinterpret_cast<COMPOSITIONFORM*>(data);
+            form->dwStyle = CFS_POINT;
+            form->ptCurrentPos = position_of(doc_.caret());
+            return 1;
+        }
+        case IMR_CANDIDATEWINDOW: {
+            auto* form = reinterpret_cast<CANDIDATEFORM*>(data);
+            const POINT at = position_of(doc_.caret());
+            form->dwStyle = CFS_EXCLUDE;
+            form->ptCurrentPos = at;
+            form->rcArea = {at.x, at.y, at.x + 1, at.y + line_height()};
+            return 1;
+        }
+        case IMR_QUERYCHARPOSITION: {
+            // A character of what is composed, or of the selection.
+            auto* position = reinterpret_cast<IMECHARPOSITION*>(data);
+            POINT at;
+            if (!composition_.text.empty()) {
+                at = position_of(doc_.caret());
+                at.x +=
+                    measure_.width(std::u16string_view(composition_.text)
+                                       .substr(0, std::min<std::size_t>(position->dwCharPos,
+                                                                        composition_.text.size())));
+            } else {
+                at = position_of(std::min(start + position->dwCharPos, doc_.line_end(line)));
+            }
+            RECT client{};
+            GetClientRect(hwnd_, &client);
+            ClientToScreen(hwnd_, &at);
+            MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+            position->pt = at;
+            position->cLineHeight = static_cast<UINT>(line_height());
+            position->rcDocument = client;
+            return 1;
+        }
+        case IMR_RECONVERTSTRING:
+            // The selection's line, the selection to convert again; none
+            // over more than one line.
+            if (doc_.selection_end() > doc_.line_end(line)) {
+                return 0;
+            }
+            return reconvert_string(doc_.line_text(line), start - line_start,
+                                    doc_.selection_end() - line_start,
+                                    reinterpret_cast<RECONVERTSTRING*>(data));
+        case IMR_CONFIRMRECONVERTSTRING: {
+            // The input method's choice of what to convert becomes the
+            // selection, which the composition then replaces.
+            const auto* wanted = reinterpret_cast<const RECONVERTSTRING*>(data);
+            const std::size_t from = line_start + wanted->dwCompStrOffset / sizeof(char16_t);
+            const std::size_t to = from + wanted->dwCompStrLen;
+            if (to > doc_.line_end(line)) {
+                return FALSE;
+            }
+            doc_.select(from, to);
+            return TRUE;
+        }
+        default:
+            return 0;
+    }
 }
 
 LRESULT ListingView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -810,6 +927,28 @@ LRESULT ListingView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_CONTEXTMENU:
             show_menu({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
             return 0;
+        case WM_IME_SETCONTEXT:
+            // The view shows what is composed itself.
+            if (wparam) {
+                lparam &= ~static_cast<LPARAM>(ISC_SHOWUICOMPOSITIONWINDOW);
+            }
+            break;
+        case WM_IME_STARTCOMPOSITION:
+            // What is composed takes the place of the selection.
+            doc_.delete_selection();
+            composition_ = {};
+            update_caret();
+            return 0;
+        case WM_IME_COMPOSITION:
+            on_composition(lparam);
+            return 0;
+        case WM_IME_ENDCOMPOSITION:
+            composition_ = {};
+            redraw();
+            update_caret();
+            return 0;
+        case WM_IME_REQUEST:
+            return on_input_method_request(wparam, lparam);
         case WM_SYSCHAR:
             if (wparam == VK_BACK) {
                 return 0;  // the character of Alt+Backspace: no menu, no beep

@@ -28,6 +28,7 @@
 #include "app/window.h"
 #include "textbox/document.h"
 #include "textbox/line_index.h"
+#include "win32/input_method.h"
 
 namespace win32 {
 
@@ -125,6 +126,11 @@ class ListingView : private textbox::Observer {
     void on_key(WPARAM key);
     void on_char(wchar_t c);
 
+    // The input method: what it composes, drawn at the caret, and what it
+    // asks (WM_IME_REQUEST).
+    void on_composition(LPARAM what);
+    LRESULT on_input_method_request(WPARAM request, LPARAM data);
+
     // The mouse: a drag that selects, and the wheels.
     void start_drag(LPARAM at);
     void drag_to(LPARAM at);
@@ -165,6 +171,7 @@ class ListingView : private textbox::Observer {
     SCROLLINFO bars_[2]{};    // the scroll bars as last set, SB_HORZ and SB_VERT
     bool bars_stale_ = true;  // update_scroll_bars() since they were set
     std::unique_ptr<TextDrop> drop_;
+    Composition composition_;  // what the input method composes
 };
 
 }  // namespace win32

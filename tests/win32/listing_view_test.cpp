@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -464,6 +465,177 @@ TEST_F(ListingViewTest, TheCaretIsAsWideAsTheSystemsSetting) {
     EXPECT_EQ(info.hwndCaret, view_window());
     EXPECT_EQ(info.rcCaret.right - info.rcCaret.left, 3);
     EXPECT_EQ(info.rcCaret.bottom - info.rcCaret.top, view().line_height());
+}
+
+// ---------------------------------------------------------------------------
+// The input method.
+
+// The pixels of `window`'s client area as the screen shows them, row by row.
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<COLORREF> colours;  // 0x00RRGGBB
+
+    COLORREF at(int x, int y) const { return colours[static_cast<std::size_t>(y) * width + x]; }
+    // How many pixels of the rectangle differ from `colour`.
+    int differing(const RECT& area, COLORREF colour) const {
+        int count = 0;
+        for (int y = std::max(0L, area.top); y < std::min<LONG>(area.bottom, height); ++y) {
+            for (int x = std::max(0L, area.left); x < std::min<LONG>(area.right, width); ++x) {
+                count += at(x, y) != colour;
+            }
+        }
+        return count;
+    }
+};
+
+// Copies `window`'s client area from `from` (the window's own device context
+// by default: what the screen shows), or what `paint` draws into a bitmap
+// filled with `fill` beforehand.
+Pixels pixels_of(HWND window, const std::function<void(HDC)>& paint = {},
+                 COLORREF fill = RGB(255, 0, 255)) {
+    RECT client{};
+    GetClientRect(window, &client);
+    Pixels pixels;
+    pixels.width = client.right;
+    pixels.height = client.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = pixels.width;
+    info.bmiHeader.biHeight = -pixels.height;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC screen = GetDC(window);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    if (paint) {
+        HBRUSH brush = CreateSolidBrush(fill);
+        FillRect(memory, &client, brush);
+        DeleteObject(brush);
+        paint(memory);
+    } else {
+        BitBlt(memory, 0, 0, pixels.width, pixels.height, screen, 0, 0, SRCCOPY);
+    }
+    GdiFlush();
+    const auto* words = static_cast<const DWORD*>(bits);
+    for (int i = 0; i < pixels.width * pixels.height; ++i) {
+        const DWORD bgr = words[i] & 0xFFFFFF;  // 0x00RRGGBB in a DIB
+        pixels.colours.push_back(bgr);
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, screen);
+    return pixels;
+}
+
+// COLOR_WINDOW as a DIB holds it.
+COLORREF window_colour() {
+    const COLORREF c = GetSysColor(COLOR_WINDOW);
+    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+// The input method of `window` composing `text`, as a Japanese one does
+// while the user types.
+void compose(HWND window, std::u16string_view text) {
+    HIMC context = ImmGetContext(window);
+    ImmSetOpenStatus(context, TRUE);
+    ImmSetCompositionStringW(context, SCS_SETSTR, const_cast<char16_t*>(text.data()),
+                             static_cast<DWORD>(text.size() * sizeof(char16_t)), nullptr, 0);
+    ImmReleaseContext(window, context);
+}
+void finish_composing(HWND window, DWORD how = CPS_COMPLETE) {
+    HIMC context = ImmGetContext(window);
+    ImmNotifyIME(context, NI_COMPOSITIONSTR, how, 0);
+    ImmReleaseContext(window, context);
+}
+
+TEST_F(ListingViewTest, WhenTheInputMethodStartsComposingItsWindowsGoToTheCaret) {
+    start_with(u"abc\r\ndef", 6);
+    compose(view_window(), u"にほんご");
+    pump();
+    const POINT caret = view().position_of(6);
+    HIMC context = ImmGetContext(view_window());
+    COMPOSITIONFORM composition{};
+    ASSERT_TRUE(ImmGetCompositionWindow(context, &composition));
+    EXPECT_EQ(composition.dwStyle, static_cast<DWORD>(CFS_POINT));
+    EXPECT_EQ(composition.ptCurrentPos.x, caret.x);
+    EXPECT_EQ(composition.ptCurrentPos.y, caret.y);
+    CANDIDATEFORM candidates{};
+    ASSERT_TRUE(ImmGetCandidateWindow(context, 0, &candidates));
+    EXPECT_EQ(candidates.dwStyle, static_cast<DWORD>(CFS_EXCLUDE));
+    EXPECT_EQ(candidates.ptCurrentPos.x, caret.x);
+    EXPECT_EQ(candidates.rcArea.bottom - candidates.rcArea.top, view().line_height());
+    ImmReleaseContext(view_window(), context);
+    finish_composing(view_window(), CPS_CANCEL);
+    pump();
+    EXPECT_EQ(view().text(), u"abc\r\ndef");
+}
+
+TEST_F(ListingViewTest, WhatTheInputMethodComposesShowsAtTheCaretAndItsResultIsOneEdit) {
+    start_with(u"abc", 3);
+    UpdateWindow(view_window());
+    const POINT caret = view().position_of(3);
+    // Where four wide characters go after the caret, on its line.
+    const RECT after{caret.x + 2, caret.y, caret.x + 8 * view().line_height(),
+                     caret.y + view().line_height() - 2};
+    EXPECT_EQ(pixels_of(view_window()).differing(after, window_colour()), 0);
+
+    compose(view_window(), u"にほんご");
+    pump();
+    UpdateWindow(view_window());
+    HideCaret(view_window());  // the glyphs alone
+    EXPECT_GT(pixels_of(view_window()).differing(after, window_colour()), 40)
+        << "nothing drawn at the caret while composing";
+    ShowCaret(view_window());
+    EXPECT_EQ(view().text(), u"abc");  // not in the text until it is done
+    POINT shown{};
+    GetCaretPos(&shown);
+    EXPECT_GT(shown.x, caret.x);  // at the end of what is composed
+
+    finish_composing(view_window());
+    EXPECT_TRUE(text_becomes(u"abcにほんご")) << utf8(view().text());
+    press('Z', {VK_CONTROL});
+    EXPECT_TRUE(text_becomes(u"abc")) << utf8(view().text());
+    press('Y', {VK_CONTROL});
+    EXPECT_TRUE(text_becomes(u"abcにほんご")) << utf8(view().text());
+}
+
+TEST_F(ListingViewTest, TheInputMethodMayConvertTheSelectionAgain) {
+    start_with(u"first\r\n日本語の文", 0);
+    view().document().select(8, 10);  // 本語
+    const auto size = SendMessageW(view_window(), WM_IME_REQUEST, IMR_RECONVERTSTRING, 0);
+    ASSERT_GT(size, static_cast<LRESULT>(sizeof(RECONVERTSTRING)));
+    std::vector<BYTE> memory(static_cast<std::size_t>(size));
+    auto* reconvert = reinterpret_cast<RECONVERTSTRING*>(memory.data());
+    reconvert->dwSize = static_cast<DWORD>(size);
+    ASSERT_EQ(SendMessageW(view_window(), WM_IME_REQUEST, IMR_RECONVERTSTRING,
+                           reinterpret_cast<LPARAM>(reconvert)),
+              size);
+    const auto* line = reinterpret_cast<const char16_t*>(memory.data() + reconvert->dwStrOffset);
+    EXPECT_EQ(std::u16string(line, reconvert->dwStrLen), u"日本語の文");
+    EXPECT_EQ(reconvert->dwCompStrOffset, 2u);  // bytes
+    EXPECT_EQ(reconvert->dwCompStrLen, 2u);     // characters
+
+    IMECHARPOSITION position{};
+    position.dwSize = sizeof position;
+    position.dwCharPos = 1;
+    ASSERT_TRUE(SendMessageW(view_window(), WM_IME_REQUEST, IMR_QUERYCHARPOSITION,
+                             reinterpret_cast<LPARAM>(&position)));
+    const POINT expected = on_screen(view().position_of(9));
+    EXPECT_EQ(position.pt.x, expected.x);
+    EXPECT_EQ(position.pt.y, expected.y);
+    EXPECT_EQ(position.cLineHeight, static_cast<UINT>(view().line_height()));
+
+    // The input method's own choice of what to convert becomes the selection.
+    reconvert->dwCompStrOffset = 0;
+    reconvert->dwCompStrLen = 3;
+    EXPECT_TRUE(SendMessageW(view_window(), WM_IME_REQUEST, IMR_CONFIRMRECONVERTSTRING,
+                             reinterpret_cast<LPARAM>(reconvert)));
+    EXPECT_EQ(view().document().selected_text(), u"日本語");
 }
 
 }  // namespace
