@@ -723,6 +723,12 @@ void ListingView::paint(HDC dc, const RECT& area) {
         }
         const std::size_t line = top_ + static_cast<std::size_t>(r);
         x = margin - x_offset_;
+        // The margin before the text, where it is in sight.
+        const RECT before{0, row.top, std::min(x, width), row.bottom};
+        if (before.right > 0) {
+            SetBkColor(dc, back_colour);
+            ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &before, nullptr, 0, nullptr);
+        }
         if (line < lines.count()) {
             const std::size_t start = lines.start(line);
             const std::size_t end = doc_.line_end(line);
@@ -857,6 +863,12 @@ LRESULT ListingView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             HDC dc = BeginPaint(hwnd_, &ps);
             paint(dc, ps.rcPaint);
             EndPaint(hwnd_, &ps);
+            return 0;
+        }
+        case WM_PRINTCLIENT: {
+            RECT client{};
+            GetClientRect(hwnd_, &client);
+            paint(reinterpret_cast<HDC>(wparam), client);
             return 0;
         }
         case WM_ERASEBKGND:

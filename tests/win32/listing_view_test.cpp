@@ -638,4 +638,45 @@ TEST_F(ListingViewTest, TheInputMethodMayConvertTheSelectionAgain) {
     EXPECT_EQ(view().document().selected_text(), u"日本語");
 }
 
+// ---------------------------------------------------------------------------
+// Painting.
+
+TEST_F(ListingViewTest, EveryPixelIsPaintedTheMarginBeforeTheTextIncluded) {
+    // Glyphs that reach their cell's left edge.
+    start_with(long_lines(60, 300), 0);
+    const auto background_columns = [&](const Pixels& shown, int columns) {
+        int wrong = 0;
+        for (int y = 0; y < shown.height; ++y) {
+            for (int x = 0; x < columns; ++x) {
+                wrong += shown.at(x, y) != window_colour();
+            }
+        }
+        return wrong;
+    };
+    const auto print = [&] {
+        return pixels_of(view_window(),
+                         [&](HDC dc) { PrintWindow(view_window(), dc, PW_CLIENTONLY); });
+    };
+    // Painted into a bitmap filled with magenta: none of it is left.
+    const Pixels printed = print();
+    const RECT all{0, 0, printed.width, printed.height};
+    EXPECT_EQ(printed.differing(all, RGB(255, 0, 255)), printed.width * printed.height)
+        << "the fill shows through";
+    EXPECT_EQ(background_columns(printed, 2), 0);
+
+    // Scrolled right so that glyphs cross the left edge, and back: no
+    // fragment of them stays in the margin on the screen, where the label
+    // and the field that stand over the view are out of the way.
+    ShowWindow(form->Label1.hwnd, SW_HIDE);
+    ShowWindow(form->Text1.hwnd, SW_HIDE);
+    HideCaret(view_window());
+    SendMessageW(view_window(), WM_HSCROLL, SB_PAGEDOWN, 0);
+    UpdateWindow(view_window());
+    EXPECT_GT(background_columns(pixels_of(view_window()), 2), 0) << "no glyph at the edge";
+    SendMessageW(view_window(), WM_HSCROLL, SB_TOP, 0);
+    UpdateWindow(view_window());
+    EXPECT_EQ(background_columns(pixels_of(view_window()), 2), 0);
+    ShowCaret(view_window());
+}
+
 }  // namespace
