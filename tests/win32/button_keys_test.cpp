@@ -19,6 +19,7 @@ TEST_F(ButtonKeysTest, APlainLetterOnAFocusedButtonPressesNothing) {
     set_field(path);
     for (const win32::Control* button :
          {&form->cmd_disp, &form->Command2, &form->Command3, &form->cmd_next}) {
+        const std::u16string caption = text_of(button->hwnd);
         SetFocus(button->hwnd);
         ASSERT_TRUE(pump_until([&] { return GetFocus() == button->hwnd; }));
         for (const WORD key : {'N', 'D', 'B', 'X'}) {
@@ -26,8 +27,7 @@ TEST_F(ButtonKeysTest, APlainLetterOnAFocusedButtonPressesNothing) {
             press(key, {VK_SHIFT});
         }
         pump();
-        ASSERT_NE(form->hwnd(), nullptr)
-            << "a letter on button " << GetDlgCtrlID(button->hwnd) << " ended the program";
+        ASSERT_NE(form->hwnd(), nullptr) << "a letter on " << utf8(caption) << " ended the program";
         EXPECT_EQ(GetFocus(), button->hwnd);
     }
     EXPECT_EQ(listing(), u"");
