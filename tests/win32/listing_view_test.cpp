@@ -6,6 +6,7 @@
 // After windows.h, which they need.
 #include <imm.h>
 #include <ole2.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -183,20 +184,15 @@ void put_on_clipboard(HWND owner, std::u16string_view text) {
 
 POINT drop_point;  // where the drag goes, on the screen
 
-TEST_F(ListingViewDropTest, ATextDroppedGoesInWhereItFallsAndIsTakenBackAsOneEdit) {
-    start_with(u"first line\r\nsecond line", 0);
-    put_on_clipboard(form->hwnd(), u"dropped\n");
-    IDataObject* data = nullptr;
-    ASSERT_EQ(OleGetClipboard(&data), S_OK);
-    // Down on the field, then over the start of the view's second line and
-    // up, while the drag goes on.
-    const POINT second_line = view().position_of(12);
-    drop_point = on_screen({second_line.x + 1, second_line.y + view().line_height() / 2});
-    RECT field{};
-    GetWindowRect(form->Text1.hwnd, &field);
-    move_mouse({field.left + 5, field.top + 5});
+// Drags what `data` holds from the field onto `to` (on the screen) with the
+// mouse, and lets it go there.
+HRESULT drag_and_drop(HWND field, IDataObject* data, POINT to) {
+    drop_point = to;
+    RECT from{};
+    GetWindowRect(field, &from);
+    move_mouse({from.left + 5, from.top + 5});
     mouse(MOUSEEVENTF_LEFTDOWN);
-    pump();
+    pump(nullptr);
     SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR timer, DWORD) {
         KillTimer(nullptr, timer);
         move_mouse(drop_point);
@@ -205,11 +201,48 @@ TEST_F(ListingViewDropTest, ATextDroppedGoesInWhereItFallsAndIsTakenBackAsOneEdi
     });
     DropSource source;
     DWORD effect = 0;
-    EXPECT_EQ(DoDragDrop(data, &source, DROPEFFECT_COPY, &effect), DRAGDROP_S_DROP);
+    return DoDragDrop(data, &source, DROPEFFECT_COPY, &effect);
+}
+
+TEST_F(ListingViewDropTest, ATextDroppedGoesInWhereItFallsAndIsTakenBackAsOneEdit) {
+    start_with(u"first line\r\nsecond line", 0);
+    put_on_clipboard(form->hwnd(), u"dropped\n");
+    IDataObject* data = nullptr;
+    ASSERT_EQ(OleGetClipboard(&data), S_OK);
+    // Onto the start of the view's second line.
+    const POINT second_line = view().position_of(12);
+    EXPECT_EQ(
+        drag_and_drop(form->Text1.hwnd, data,
+                      on_screen({second_line.x + 1, second_line.y + view().line_height() / 2})),
+        DRAGDROP_S_DROP);
     data->Release();
     EXPECT_TRUE(text_becomes(u"first line\r\ndropped\r\nsecond line")) << utf8(view().text());
     press('Z', {VK_CONTROL});
     EXPECT_TRUE(text_becomes(u"first line\r\nsecond line")) << utf8(view().text());
+}
+
+TEST_F(ListingViewDropTest, AFileDroppedOnTheViewIsListedAsOneDroppedOnTheWindow) {
+    TestFolder folder;
+    const std::u16string path = folder / u"落とした.bin";
+    write_file(path, counting_bytes(20));
+    std::u16string names = path + u'\0' + u'\0';
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(char16_t));
+    auto* files = static_cast<DROPFILES*>(GlobalLock(memory));
+    files->pFiles = sizeof(DROPFILES);
+    files->fWide = TRUE;
+    std::copy(names.begin(), names.end(),
+              reinterpret_cast<char16_t*>(reinterpret_cast<char*>(files) + sizeof(DROPFILES)));
+    GlobalUnlock(memory);
+    ASSERT_TRUE(OpenClipboard(form->hwnd()));
+    EmptyClipboard();
+    SetClipboardData(CF_HDROP, memory);
+    CloseClipboard();
+    IDataObject* data = nullptr;
+    ASSERT_EQ(OleGetClipboard(&data), S_OK);
+    EXPECT_EQ(drag_and_drop(form->Text1.hwnd, data, on_screen({50, 50})), DRAGDROP_S_DROP);
+    data->Release();
+    EXPECT_TRUE(pump_until([&] { return form->commands.file_pos == 21; }));
+    EXPECT_EQ(field(), path);
 }
 
 // ---------------------------------------------------------------------------
