@@ -857,6 +857,12 @@ LRESULT ListingView::on_input_method_request(WPARAM request, LPARAM data) {
 }
 
 LRESULT ListingView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (hook_) {
+        LRESULT result = 0;
+        if (hook_(message, wparam, lparam, result)) {
+            return result;
+        }
+    }
     switch (message) {
         case WM_PAINT: {
             PAINTSTRUCT ps;

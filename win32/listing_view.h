@@ -21,9 +21,11 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/window.h"
 #include "textbox/document.h"
@@ -102,6 +104,14 @@ class ListingView : private textbox::Observer {
     // With `nearest` false, the place before the character under `point`.
     std::size_t index_at(POINT point, bool nearest = true) const;
 
+    // Lets another part answer messages for the view (a screen reader's
+    // provider answers WM_GETOBJECT and lets go of the view at WM_DESTROY):
+    // `hook` sees each message first, and returns true when it answered it,
+    // with the answer in `result`.
+    using MessageHook =
+        std::function<bool(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result)>;
+    void set_message_hook(MessageHook hook) { hook_ = std::move(hook); }
+
   private:
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
@@ -172,6 +182,7 @@ class ListingView : private textbox::Observer {
     bool bars_stale_ = true;  // update_scroll_bars() since they were set
     std::unique_ptr<TextDrop> drop_;
     Composition composition_;  // what the input method composes
+    MessageHook hook_;
 };
 
 }  // namespace win32
