@@ -14,22 +14,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/textbox/test_measure.h"
 #include "textbox/document.h"
 #include "textbox/line_index.h"
 #include "textbox/words.h"
 
 namespace {
 
-class Measure : public textbox::LineMeasure {
-  public:
-    int width(std::u16string_view line) const override {
-        int width = 0;
-        for (char16_t c : line) {
-            width += c < 0x80 ? 1 : 2;
-        }
-        return width;
-    }
-};
+using Measure = TestMeasure;
 
 class Input {
   public:

@@ -97,8 +97,15 @@ void LineIndex::replace(std::u16string_view text, std::size_t from, std::size_t 
     const auto count = static_cast<std::ptrdiff_t>(rest - first_line);
     const bool widest_went =
         std::find(at(widths_), at(widths_) + count, max_width_) != at(widths_) + count;
-    starts_.reserve(starts_.size() + starts.size());
-    widths_.reserve(widths_.size() + widths.size());
+    // Room for the new lines, growing by half again at least, so that
+    // pages appended one after another do not copy the index each time.
+    const auto make_room = [](auto& lines, std::size_t more) {
+        if (lines.size() + more > lines.capacity()) {
+            lines.reserve(std::max(lines.size() + more, lines.capacity() + lines.capacity() / 2));
+        }
+    };
+    make_room(starts_, starts.size());
+    make_room(widths_, widths.size());
     // Nothing below allocates: the lines cannot be left half changed.
     for (std::size_t i = rest; i < starts_.size(); ++i) {
         starts_[i] = moved(starts_[i]);

@@ -29,6 +29,15 @@ bool is_high_surrogate(char16_t c) {
     return c >= 0xD800 && c < 0xDC00;
 }
 
+// The whole notches that a wheel has turned with `delta` and the part of a
+// notch turned before (`kept`), which keeps what is left for the next turn.
+int whole_notches(int& kept, int delta) {
+    kept += delta;
+    const int notches = kept / WHEEL_DELTA;
+    kept -= notches * WHEEL_DELTA;
+    return notches;
+}
+
 void register_class(WNDPROC window_proc) {
     static const bool registered = [window_proc] {
         WNDCLASSEXW window_class{};
@@ -271,12 +280,16 @@ std::size_t ListingView::index_at(POINT point, bool nearest) const {
 }
 
 void ListingView::move_caret(std::size_t index, bool extend, bool keep_x) {
+    const std::size_t anchor = doc_.anchor();
+    const std::size_t caret = doc_.caret();
     keep_wanted_x_ = keep_x;
     doc_.move_caret(index, extend);
     keep_wanted_x_ = false;
-    bring_into_view(doc_.caret());
-    redraw();
-    update_caret();
+    // A caret that stays where it was is brought into view all the same
+    // (selection_changed() does that for one that moved).
+    if (doc_.anchor() == anchor && doc_.caret() == caret) {
+        bring_into_view(caret);
+    }
 }
 
 void ListingView::set_caret(std::size_t index) {
@@ -541,9 +554,7 @@ void ListingView::end_drag() {
 void ListingView::wheel(int delta) {
     UINT lines = 3;
     SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-    wheel_ += delta;
-    const int notches = wheel_ / WHEEL_DELTA;
-    wheel_ -= notches * WHEEL_DELTA;
+    const int notches = whole_notches(wheel_, delta);
     const long long step = lines == WHEEL_PAGESCROLL ? static_cast<long long>(visible_lines())
                                                      : static_cast<long long>(lines);
     scroll_to(static_cast<long long>(top_) - notches * step, x_offset_);
@@ -552,9 +563,7 @@ void ListingView::wheel(int delta) {
 void ListingView::wheel_sideways(int delta) {
     UINT characters = 3;
     SystemParametersInfoW(SPI_GETWHEELSCROLLCHARS, 0, &characters, 0);
-    sideways_ += delta;
-    const int notches = sideways_ / WHEEL_DELTA;
-    sideways_ -= notches * WHEEL_DELTA;
+    const int notches = whole_notches(sideways_, delta);
     scroll_to(static_cast<long long>(top_),
               x_offset_ + static_cast<long long>(notches) * characters * measure_.char_width());
 }
@@ -578,8 +587,11 @@ std::size_t ListingView::visible_lines() const {
     return static_cast<std::size_t>(std::max(client_height() / line_height(), 1));
 }
 
-void ListingView::redraw() const {
-    if (hwnd_ != nullptr) {
+void ListingView::redraw() {
+    // Once until it is painted: a press that appends and scrolls asks the
+    // system once.
+    if (hwnd_ != nullptr && !redraw_asked_) {
+        redraw_asked_ = true;
         InvalidateRect(hwnd_, nullptr, FALSE);
     }
 }
@@ -714,6 +726,12 @@ void ListingView::paint(HDC dc, const RECT& area) {
         }
         x += run_width;
     };
+    // The margin before the text, where it is in sight, for every row at once.
+    const RECT before{0, area.top, std::min(margin - x_offset_, width), area.bottom};
+    if (before.right > 0) {
+        SetBkColor(dc, back_colour);
+        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &before, nullptr, 0, nullptr);
+    }
     const int first_row = std::max(0L, area.top) / height;
     for (int r = first_row;; ++r) {
         row.top = r * height;
@@ -723,12 +741,6 @@ void ListingView::paint(HDC dc, const RECT& area) {
         }
         const std::size_t line = top_ + static_cast<std::size_t>(r);
         x = margin - x_offset_;
-        // The margin before the text, where it is in sight.
-        const RECT before{0, row.top, std::min(x, width), row.bottom};
-        if (before.right > 0) {
-            SetBkColor(dc, back_colour);
-            ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &before, nullptr, 0, nullptr);
-        }
         if (line < lines.count()) {
             const std::size_t start = lines.start(line);
             const std::size_t end = doc_.line_end(line);
@@ -867,6 +879,7 @@ LRESULT ListingView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(hwnd_, &ps);
+            redraw_asked_ = false;
             paint(dc, ps.rcPaint);
             EndPaint(hwnd_, &ps);
             return 0;
@@ -974,6 +987,10 @@ LRESULT ListingView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             break;
         case WM_DESTROY:
             drop_.reset();
+            // The font goes with the window that gave it (the caller deletes
+            // it next): it must not stay chosen in the measuring context.
+            font_ = nullptr;
+            measure_.set_font(nullptr);
             break;
         case WM_LBUTTONDOWN:
             SetFocus(hwnd_);

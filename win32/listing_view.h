@@ -157,7 +157,7 @@ class ListingView : private textbox::Observer {
     void update_scroll_bars() { bars_stale_ = true; }
     void set_scroll_bars();
     // Paints the view anew, once the window reads its messages.
-    void redraw() const;
+    void redraw();
     void create_caret();
     void update_caret();
     void paint(HDC dc, const RECT& area);
@@ -175,11 +175,12 @@ class ListingView : private textbox::Observer {
     bool keep_wanted_x_ = false;
     bool focused_ = false;
     bool dragging_ = false;
-    POINT drag_point_{};      // where the mouse was last in the drag
-    int wheel_ = 0;           // wheel movement not yet scrolled
-    int sideways_ = 0;        // and sideways
-    SCROLLINFO bars_[2]{};    // the scroll bars as last set, SB_HORZ and SB_VERT
-    bool bars_stale_ = true;  // update_scroll_bars() since they were set
+    POINT drag_point_{};         // where the mouse was last in the drag
+    int wheel_ = 0;              // wheel movement not yet scrolled
+    int sideways_ = 0;           // and sideways
+    SCROLLINFO bars_[2]{};       // the scroll bars as last set, SB_HORZ and SB_VERT
+    bool bars_stale_ = true;     // update_scroll_bars() since they were set
+    bool redraw_asked_ = false;  // redraw() since the last paint
     std::unique_ptr<TextDrop> drop_;
     Composition composition_;  // what the input method composes
     MessageHook hook_;
