@@ -16,7 +16,7 @@
 //
 // Whoever shows the text or reads it to assistive technology may watch it:
 // an Observer hears of every change to the text and to the selection, after
-// it was made.
+// it was made, and changes nothing from there.
 #pragma once
 
 #include <algorithm>
@@ -107,8 +107,9 @@ class Document {
     bool has_retired() const { return !retired_.empty(); }
     void release_retired() { retired_.clear(); }
 
-    // The user's edits, each recorded for undo. Typing, a paste and a drop
-    // replace the selection; typing merges with the typing before it.
+    // The user's edits, each recorded for undo. Typing and a paste (or what
+    // an input method composed) replace the selection; typing merges with
+    // the typing right before it.
     void type(std::u16string_view text);
     void line_break() { insert(u"\r\n", Edit::Kind::other); }
     void paste(std::u16string_view text) { insert(text, Edit::Kind::other); }
