@@ -122,15 +122,21 @@ void Services::Beep() {
 
 int Services::MsgBox(QWidget* owner, const QString& prompt, int buttons, const QString& title) {
     const bool yes_no = (buttons & mb::button_mask) == mb::yes_no;
+    // One box for each set of buttons and icon; the default button is set
+    // for each use.
+    const int kind = buttons & (mb::button_mask | mb::icon_mask);
     std::unique_ptr<QMessageBox> alone;
     QMessageBox* box = kept<QMessageBox>(
-        owner, QStringLiteral("plim-message-box-%1").arg(buttons), alone, [&](QMessageBox& made) {
+        owner, QStringLiteral("plim-message-box-%1").arg(kind), alone, [&](QMessageBox& made) {
             made.setIcon(message_icon(buttons));
             made.setStandardButtons(yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
         });
     box->setWindowTitle(title);
     box->setText(prompt);
-    box->setDefaultButton(yes_no ? QMessageBox::Yes : QMessageBox::Ok);
+    const int enter = mb::default_answer(buttons);
+    box->setDefaultButton(enter == mb::yes  ? QMessageBox::Yes
+                          : enter == mb::no ? QMessageBox::No
+                                            : QMessageBox::Ok);
     const int answer = exec_and_give_back_the_keyboard(*box);
     if (yes_no) {
         return answer == QMessageBox::Yes ? mb::yes : mb::no;

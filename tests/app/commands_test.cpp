@@ -278,7 +278,8 @@ const Case cases[] = {
          EXPECT_EQ(t.window.beeps, 1);
          ASSERT_EQ(t.window.messages.size(), 1u);
          EXPECT_EQ(t.window.messages[0].prompt, u"上書きしますか");
-         EXPECT_EQ(t.window.messages[0].buttons, app::mb::yes_no | app::mb::question);
+         EXPECT_EQ(t.window.messages[0].buttons,
+                   app::mb::yes_no | app::mb::question | app::mb::default_button2);
          EXPECT_EQ(t.window.messages[0].title, u"上書きの確認");
          EXPECT_EQ(read_all(t.big).size(), 600u);
      }},

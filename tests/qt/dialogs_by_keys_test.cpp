@@ -1,12 +1,14 @@
-// The window's keys once its real dialogs have closed: the first key that a
-// person presses after the open or the save dialog reaches the window. Each
-// key goes through Qt's own delivery (the focus window, the popup that holds
-// the keyboard, the shortcuts), as the display's keys do.
+// The window with its real dialogs and message box, driven by keys as a
+// person drives it: Enter, Enter over the listed file keeps it, and the first
+// key pressed after a dialog reaches the window. Each key goes through Qt's
+// own delivery (the focus window, the popup that holds the keyboard, the
+// shortcuts), as the display's keys do.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QTest>
@@ -65,9 +67,34 @@ void type_with_completions_and_confirm(QFileDialog* dialog, const QString& name)
     }
 }
 
+// What the question showed, and which button Enter pressed in it.
+struct Question {
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton pressed = QMessageBox::NoButton;
+};
+
+// Answers the next message box with Return, noting what it showed.
+void answer_with_return(Question& seen) {
+    when_shown<QMessageBox>([&seen](QMessageBox* box) {
+        auto closing = qScopeGuard([box] { box->reject(); });
+        QApplication::setActiveWindow(box);
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        seen.text = box->text();
+        seen.title = box->windowTitle();
+        seen.icon = box->icon();
+        seen.buttons = box->standardButtons();
+        press(box->windowHandle(), Qt::Key_Return);
+        QVERIFY(!box->isVisible());
+        seen.pressed = box->standardButton(box->clickedButton());
+        closing.dismiss();
+    });
+}
+
 }  // namespace
 
-class KeysAfterDialogsTest : public QObject {
+class DialogsByKeysTest : public QObject {
     Q_OBJECT
 
     plim::Services services;  // the real dialogs and message box
@@ -91,6 +118,61 @@ class KeysAfterDialogsTest : public QObject {
     void cleanup() {
         form.reset();
         dir.reset();
+    }
+
+    // 参照, the path typed, Return; ファイル → 保存, Return in the save dialog
+    // and Return in the question: the listed file is kept as it was, under
+    // its own name as the dialog offers it; another existing file named in
+    // the dialog is replaced.
+    void enterEnterAfterOpen_data() {
+        QTest::addColumn<bool>("listedFile");
+        QTest::newRow("the listed file") << true;
+        QTest::newRow("another file") << false;
+    }
+    void enterEnterAfterOpen() {
+        QFETCH(bool, listedFile);
+        const QString other = dir->filePath(QStringLiteral("other.txt"));
+        write_file(other, "older");
+        when_shown<QFileDialog>(
+            [&](QFileDialog* dialog) { type_with_completions_and_confirm(dialog, listed); });
+        alt(window(), Qt::Key_B);
+        QTRY_COMPARE(form->commands.file_pos, 257);
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+
+        QString offered;
+        Question question;
+        when_shown<QFileDialog>([&](QFileDialog* dialog) {
+            auto closing = qScopeGuard([dialog] { dialog->reject(); });
+            QApplication::setActiveWindow(dialog);
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(field);
+            offered = field->text();
+            if (!listedFile) {
+                field->clear();
+                QTest::keyClicks(field, other);
+            }
+            answer_with_return(question);
+            press(keyboard_window(dialog), Qt::Key_Return);
+            closing.dismiss();
+        });
+        alt(window(), Qt::Key_F);
+        QTRY_VERIFY(form->mnu_file->isVisible());
+        press(form->mnu_file->windowHandle(), Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+
+        QCOMPARE(offered, QStringLiteral("data.bin"));
+        QCOMPARE(question.text, QStringLiteral("上書きしますか"));
+        QCOMPARE(question.title, QStringLiteral("上書きの確認"));
+        QCOMPARE(question.icon, QMessageBox::Question);
+        QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+        if (listedFile) {
+            QCOMPARE(question.pressed, QMessageBox::No);
+            QCOMPARE(read_file(listed), QByteArray(600, 'x'));
+        } else {
+            QCOMPARE(question.pressed, QMessageBox::Yes);
+            QCOMPARE(read_file(other), form->Text2->Text().toUtf8() + "\r\n");
+        }
     }
 
     // 参照, the path typed with its completions showing, Return: the file
@@ -130,5 +212,5 @@ class KeysAfterDialogsTest : public QObject {
     }
 };
 
-QTEST_MAIN(KeysAfterDialogsTest)
-#include "keys_after_dialogs_test.moc"
+QTEST_MAIN(DialogsByKeysTest)
+#include "dialogs_by_keys_test.moc"
