@@ -111,6 +111,7 @@ void Commands::display(PageDone done) {
 }
 
 void Commands::report_failure(const PageFailure& failure) {
+    queue_.failure_shown();
     services_.message_box(failure.what + u'\n' + controls_.field_text() + u'\n' + failure.reason,
                           mb::ok_only | mb::exclamation, app_title);
 }
@@ -180,6 +181,7 @@ void Commands::mnu_file_save_Click() {
 }
 
 void Commands::report_save_failure(const std::u16string& name, const std::u16string& reason) {
+    queue_.failure_shown();
     services_.message_box(u"保存できませんでした。\n" + name + u'\n' + reason,
                           mb::ok_only | mb::exclamation, app_title);
 }
