@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The first key after the open dialog, pressed as a person presses it, on a
+# real X display: plim on a virtual X server (Xvfb), once without a window
+# manager and once with one (openbox); 参照 (Alt+B), a path typed into the
+# open dialog, Return, and then Alt+N once must list the second page.
+# xdotool gives the keys through the X server, as a keyboard does.
+#
+#   tests/qt/first_key_on_x11_test.sh PLIM
+#
+# Exits 77 (skipped) where Xvfb or xdotool is missing; a case whose window
+# manager is missing is skipped with a word, the other still runs.
+set -euo pipefail
+plim="$1"
+
+for tool in Xvfb xdotool; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "skipped: no $tool here (scripts/packages lists it)"
+        exit 77
+    fi
+done
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# 2,000 bytes: eight pages.
+file="$work/data.bin"
+for _ in $(seq 250); do printf 'abcdefgh'; done >"$file"
+
+fail() {
+    echo "FAIL ($case): $*" >&2
+    exit 1
+}
+
+# Waits up to 20 s for the caption of window $1 to be $2.
+wait_for_caption() {
+    local _
+    for _ in $(seq 200); do
+        [ "$(xdotool getwindowname "$1" 2>/dev/null)" = "$2" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+summary() {
+    echo "$file  $1 / 2000 Bytes - PLIM"
+}
+
+run_case() {
+    case="$1"
+    local manager="$2"
+    # A display of its own: Xvfb picks a free number and writes it to fd 3.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display.$case" \
+        >/dev/null 2>&1 &
+    pids+=("$!")
+    local _
+    for _ in $(seq 100); do
+        [ -s "$work/display.$case" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/display.$case" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n 1 "$work/display.$case")"
+    if [ -n "$manager" ]; then
+        "$manager" >/dev/null 2>&1 &
+        pids+=("$!")
+        sleep 1
+    fi
+    env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$plim" >/dev/null 2>&1 &
+    pids+=("$!")
+    local window
+    window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Plim$' | head -n 1)" ||
+        fail "plim's window did not show"
+    if [ -n "$manager" ]; then
+        xdotool windowactivate --sync "$window"
+    else
+        xdotool windowfocus --sync "$window"
+    fi
+    # Where a person's pointer would be: on the window.
+    xdotool mousemove --window "$window" 300 300
+
+    xdotool key alt+b
+    timeout 20 xdotool search --sync --onlyvisible --name 'ファイルを選択' >/dev/null ||
+        fail "the open dialog did not show"
+    sleep 0.5
+    # Typed as a person types it: the dialog's completions show meanwhile.
+    xdotool type --delay 30 "$file"
+    sleep 0.5
+    xdotool key Return
+    wait_for_caption "$window" "$(summary 256)" || fail "the file was not listed after Return"
+    sleep 0.5 # a person reads the page
+    xdotool key alt+n
+    wait_for_caption "$window" "$(summary 512)" ||
+        fail "the first Alt+N after the dialog did nothing (caption: $(xdotool getwindowname "$window"))"
+    xdotool key alt+n
+    wait_for_caption "$window" "$(summary 768)" || fail "the second Alt+N did nothing"
+    echo "ok ($case)"
+
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    pids=()
+}
+
+run_case "no window manager" ""
+if command -v openbox >/dev/null 2>&1; then
+    run_case "openbox" openbox
+else
+    echo "skipped (openbox): no openbox here (scripts/packages lists it)"
+fi
