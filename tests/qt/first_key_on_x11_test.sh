@@ -66,7 +66,8 @@ run_case() {
         sleep 0.1
     done
     [ -s "$work/display.$case" ] || fail "Xvfb did not start"
-    export DISPLAY=":$(head -n 1 "$work/display.$case")"
+    DISPLAY=":$(head -n 1 "$work/display.$case")"
+    export DISPLAY
     if [ -n "$manager" ]; then
         "$manager" >/dev/null 2>&1 &
         pids+=("$!")
