@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The first key after the open dialog, pressed as a person presses it, on a
-# real X display: plim on a virtual X server (Xvfb), once without a window
-# manager and once with one (openbox); 参照 (Alt+B), a path typed into the
-# open dialog, Return, and then Alt+N once must list the second page.
-# xdotool gives the keys through the X server, as a keyboard does.
+# plim driven as a person drives it, on a real X display: plim on a virtual
+# X server (Xvfb), once without a window manager and once with one
+# (openbox), the keys given through the X server as a keyboard gives them
+# (xdotool). 参照 (Alt+B), a path typed into the open dialog, Return: the
+# first Alt+N after it lists the second page. ファイル → 保存 (Alt+F, S),
+# Return in the save dialog, which offers the listed file's own name, and
+# Return in the question: the listed file is kept as it was.
 #
-#   tests/qt/first_key_on_x11_test.sh PLIM
+#   tests/qt/as_a_person_x11_test.sh PLIM
 #
 # Exits 77 (skipped) where Xvfb or xdotool is missing; a case whose window
 # manager is missing is skipped with a word, the other still runs.
@@ -34,17 +36,21 @@ trap cleanup EXIT
 # 2,000 bytes: eight pages.
 file="$work/data.bin"
 for _ in $(seq 250); do printf 'abcdefgh'; done >"$file"
+cp "$file" "$work/original"
 
 fail() {
     echo "FAIL ($case): $*" >&2
     exit 1
 }
 
-# Waits up to 20 s for the caption of window $1 to be $2.
+# Waits up to 20 s for the caption of window $1 to be $2 (or to start with
+# it, with $3 given).
 wait_for_caption() {
-    local _
+    local _ caption
     for _ in $(seq 200); do
-        [ "$(xdotool getwindowname "$1" 2>/dev/null)" = "$2" ] && return 0
+        caption="$(xdotool getwindowname "$1" 2>/dev/null)"
+        [ "$caption" = "$2" ] && return 0
+        [ -n "${3:-}" ] && [[ "$caption" == "$2"* ]] && return 0
         sleep 0.1
     done
     return 1
@@ -101,6 +107,24 @@ run_case() {
         fail "the first Alt+N after the dialog did nothing (caption: $(xdotool getwindowname "$window"))"
     xdotool key alt+n
     wait_for_caption "$window" "$(summary 768)" || fail "the second Alt+N did nothing"
+
+    xdotool key alt+f
+    sleep 0.5
+    xdotool key s
+    timeout 20 xdotool search --sync --onlyvisible --name 'ファイルを選択' >/dev/null ||
+        fail "the save dialog did not show"
+    sleep 0.5
+    xdotool key Return
+    timeout 20 xdotool search --sync --onlyvisible --name '上書きの確認' >/dev/null ||
+        fail "the question did not show"
+    sleep 0.5
+    xdotool key Return
+    sleep 0.5
+    # The commands run one at a time: once Alt+N has listed its page, the
+    # save has ended.
+    xdotool key alt+n
+    wait_for_caption "$window" "$file  1024 / " prefix || fail "Alt+N after the save did nothing"
+    cmp -s "$file" "$work/original" || fail "Return, Return replaced the listed file"
     echo "ok ($case)"
 
     local pid
