@@ -67,7 +67,7 @@ int Input::open(const std::string& path) {
     // Others may read, write, rename and delete the file meanwhile; a folder
     // opens too (backup semantics), so that kind() can say what it is.
     const HANDLE file =
-        CreateFileW(sys::win32::wide(path).c_str(), GENERIC_READ,
+        CreateFileW(sys::win32::system_path(path).c_str(), GENERIC_READ,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
