@@ -12,9 +12,10 @@ int main(int argc, char* argv[]) {
     save::ignore_write_signals();
     QApplication::setApplicationName(QStringLiteral("Plim"));
     QApplication::setApplicationVersion(QStringLiteral(PLIM_VERSION));
-    // Before QApplication opens the window system: the help and the version
-    // need no display, and without one plim says so rather than abort.
-    plim::answer_help_and_version(argc, argv);
+    // Before QApplication opens the window system: the help, the version and
+    // a wrong command line need no display, and without one plim says so
+    // rather than abort.
+    plim::answer_before_window(argc, argv);
     plim::require_display(argc, argv);
 
     QApplication app(argc, argv);

@@ -140,7 +140,7 @@ class CommandLineTest : public QObject {
         QTest::newRow("--help-all") << QStringLiteral("--help-all") << usage
                                     << QStringLiteral("\n  --platform <platformName[:options]> ");
         QTest::newRow("--version") << QStringLiteral("--version") << version << version;
-        QTest::newRow("-v") << QStringLiteral("-v") << version << version;
+        QTest::newRow("-V") << QStringLiteral("-V") << version << version;
     }
     void helpAndVersionNeedNoDisplay() {
         QFETCH(QString, option);
@@ -237,6 +237,21 @@ class CommandLineTest : public QObject {
             << QStringLiteral("plim: Unknown option 'bogus'.");
         QTest::newRow("unknown option, QT_QPA_PLATFORM")
             << QStringList{"--bogus"} << QStringLiteral("offscreen")
+            << QStringLiteral("plim: Unknown option 'bogus'.");
+        // A wrong command line is said before any display is looked for.
+        QTest::newRow("unknown option, no display")
+            << QStringList{"--bogus"} << QString()
+            << QStringLiteral("plim: Unknown option 'bogus'.");
+        QTest::newRow("-v, no display")
+            << QStringList{"-v"} << QString() << QStringLiteral("plim: Unknown option 'v'.");
+        QTest::newRow("two files, no display")
+            << QStringList{"a", "b"} << QString()
+            << QStringLiteral("plim: only one file can be listed at a time");
+        QTest::newRow("Qt's options and two files, no display")
+            << QStringList{"-style", "fusion", "-reverse", "-display", ":9", "a", "b"} << QString()
+            << QStringLiteral("plim: only one file can be listed at a time");
+        QTest::newRow("Qt's option with its value after =, no display")
+            << QStringList{"-style=fusion", "--bogus"} << QString()
             << QStringLiteral("plim: Unknown option 'bogus'.");
     }
     void misuseGivesTheUsageAndStatus2() {
