@@ -2,10 +2,12 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <optional>
 
 #include "qt/command_line.h"
 #include "qt/form1.h"
 #include "qt/services.h"
+#include "qt/unreachable_display.h"
 #include "save/save_file.h"
 
 int main(int argc, char* argv[]) {
@@ -18,7 +20,9 @@ int main(int argc, char* argv[]) {
     plim::answer_before_window(argc, argv);
     plim::require_display(argc, argv);
 
+    std::optional<plim::UnreachableDisplayWatch> watch(std::in_place, argc, argv);
     QApplication app(argc, argv);
+    watch.reset();
     // QApplication has taken its own options (-platform, -style, ...) out of
     // argc and argv; what is left is ours, with each argument's own bytes.
     const plim::CommandLine command_line = plim::read_command_line(argc, argv);

@@ -3,8 +3,10 @@
 // a file named byte for byte, one whose name is not UTF-8 included, listed
 // as if typed in and displayed.
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <vector>
 
@@ -222,6 +224,59 @@ class CommandLineTest : public QObject {
                                  "WAYLAND_DISPLAY\n(Wayland)", "xvfb-run plim"}) {
             QVERIFY2(err.contains(QString::fromLatin1(part)), qPrintable(err));
         }
+        QCOMPARE(plim.readAllStandardOutput(), QByteArray());
+    }
+
+    // A display that is named but does not answer (one left from an ended
+    // session): plim says which, and ends with status 1 rather than abort.
+    void unreachableDisplayIsSaidAndGivesStatus1_data() {
+        QTest::addColumn<QStringList>("environment");  // NAME=value
+        QTest::addColumn<QString>("named");
+        // An X display number that nothing serves.
+        int number = 90;
+        while (number < 200 && QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
+            ++number;
+        }
+        const QString display = QStringLiteral(":%1").arg(number);
+        QTest::newRow("X11") << QStringList{QStringLiteral("DISPLAY=") + display}
+                             << QStringLiteral("DISPLAY=%1 (X11)").arg(display);
+        QTest::newRow("Wayland") << QStringList{"QT_QPA_PLATFORM=wayland",
+                                                "WAYLAND_DISPLAY=plim-test-gone"}
+                                 << QStringLiteral("WAYLAND_DISPLAY=plim-test-gone (Wayland)");
+        QTest::newRow("Wayland, then X11")
+            << QStringList{"QT_QPA_PLATFORM=wayland;xcb", "WAYLAND_DISPLAY=plim-test-gone",
+                           QStringLiteral("DISPLAY=") + display}
+            << QStringLiteral("DISPLAY=%1 (X11), WAYLAND_DISPLAY=plim-test-gone (Wayland)")
+                   .arg(display);
+    }
+    void unreachableDisplayIsSaidAndGivesStatus1() {
+        QFETCH(QStringList, environment);
+        QFETCH(QString, named);
+        QTemporaryDir runtime;  // where a Wayland display's socket would be
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name :
+             {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"}) {
+            env.remove(QString::fromLatin1(name));
+        }
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        for (const QString& variable : environment) {
+            env.insert(variable.section(QLatin1Char('='), 0, 0),
+                       variable.section(QLatin1Char('='), 1));
+        }
+        QProcess plim;
+        plim.setProcessEnvironment(env);
+        plim.start(QStringLiteral(PLIM_PATH), {QStringLiteral(PLIM_PATH)});
+        QVERIFY(plim.waitForFinished(60000));
+        const QString err = QString::fromLocal8Bit(plim.readAllStandardError());
+        if (err.contains(QStringLiteral("Could not find the Qt platform plugin"))) {
+            QSKIP("Qt's Wayland platform plugin (qt6-wayland) is not installed");
+        }
+        QCOMPARE(plim.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(plim.exitCode(), 1);
+        QVERIFY2(err.contains(QStringLiteral("plim: the graphical display could not be reached: ") +
+                              named + QStringLiteral(".\n")),
+                 qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("Reinstalling")), qPrintable(err));
         QCOMPARE(plim.readAllStandardOutput(), QByteArray());
     }
 
