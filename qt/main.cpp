@@ -6,6 +6,7 @@
 
 #include "qt/command_line.h"
 #include "qt/form1.h"
+#include "qt/japanese_font.h"
 #include "qt/services.h"
 #include "qt/unreachable_display.h"
 #include "save/save_file.h"
@@ -29,6 +30,7 @@ int main(int argc, char* argv[]) {
     if (command_line.exit_status) {
         return *command_line.exit_status;
     }
+    plim::say_when_no_font_is_japanese();
     // The desktop entry, the icon and the metainfo are named after this id.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.plim.Plim"));
 

@@ -3,6 +3,7 @@
 // a file named byte for byte, one whose name is not UTF-8 included, listed
 // as if typed in and displayed.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStyle>
@@ -278,6 +279,44 @@ class CommandLineTest : public QObject {
                  qPrintable(err));
         QVERIFY2(!err.contains(QStringLiteral("Reinstalling")), qPrintable(err));
         QCOMPARE(plim.readAllStandardOutput(), QByteArray());
+    }
+
+    // Without a font that has Japanese characters, the window's captions
+    // are boxes: plim says so, once, with the package that brings one.
+    void noJapaneseFontIsSaid() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("fonts")));
+        QFile config(dir.filePath(QStringLiteral("fonts.conf")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(
+            QStringLiteral("<?xml version=\"1.0\"?><fontconfig><dir>%1</dir>"
+                           "<cachedir>%2</cachedir></fontconfig>")
+                .arg(dir.filePath(QStringLiteral("fonts")), dir.filePath(QStringLiteral("cache")))
+                .toUtf8());
+        config.close();
+        for (const bool fonts : {false, true}) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            if (!fonts) {
+                env.insert(QStringLiteral("FONTCONFIG_FILE"), config.fileName());
+            }
+            QProcess plim;
+            plim.setProcessEnvironment(env);
+            plim.start(QStringLiteral(PLIM_PATH), {});
+            QVERIFY(plim.waitForStarted());
+            // The word comes before the window opens; the window stays.
+            QTest::qWait(1500);
+            QCOMPARE(plim.state(), QProcess::Running);
+            plim.kill();
+            plim.waitForFinished();
+            const QString err = QString::fromLocal8Bit(plim.readAllStandardError());
+            const QString word = QStringLiteral("plim: no installed font has Japanese characters");
+            QCOMPARE(err.count(word), fonts ? 0 : 1);
+            if (!fonts) {
+                QVERIFY2(err.contains(QStringLiteral("sudo apt install fonts-ipafont-gothic\n")),
+                         qPrintable(err));
+            }
+        }
     }
 
     void misuseGivesTheUsageAndStatus2_data() {
