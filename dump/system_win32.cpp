@@ -168,6 +168,11 @@ std::int64_t Input::skip(std::uint64_t count, bool seekable, unsigned char* scra
     return static_cast<std::int64_t>(done);
 }
 
+bool standard_input_is_terminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
 int write_standard_output(std::string_view bytes) {
     return sys::win32::write_all(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
 }
