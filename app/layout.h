@@ -46,4 +46,21 @@ struct Layout {
 
 Layout layout_rules(const LayoutInput& in);
 
+// A rectangle on the screen, in the window system's pixels.
+struct ScreenRect {
+    int left;
+    int top;
+    int width;
+    int height;
+
+    bool operator==(const ScreenRect&) const = default;
+};
+
+// Where a window that was designed to stand at `place` opens on a screen
+// whose available area is `room`: at that place where it fits; moved in as
+// far as it takes, and no further, where part of it would be outside; and,
+// where it is wider or higher than `room` (a high scale factor, a small
+// screen), as wide or as high as `room`, from its edge.
+ScreenRect fit_on_screen(const ScreenRect& place, const ScreenRect& room);
+
 }  // namespace app

@@ -19,8 +19,8 @@ void print_help() {
         "Write the listing of FILE to standard output, as Plim saves it after listing\n"
         "the file to its end: the file-name line, pages of 256 bytes and one more\n"
         "CR LF. With -r, read such a listing and write the bytes that it lists.\n"
-        "FILE or LISTING '-' is standard input (a file named '-' is './-'); -r reads\n"
-        "standard input when no LISTING is given.\n"
+        "FILE or LISTING '-' is standard input (a file named '-' is './-'), which is\n"
+        "also read when no FILE or LISTING is given and it is not a terminal.\n"
         "\n"
         "  -s, --skip=OFFSET    start at byte OFFSET: the offsets are the file's own;\n"
         "                         a regular file is not read up to there\n"
@@ -37,8 +37,8 @@ void print_help() {
         "  -o, --output=FILE    write to FILE instead of standard output, under a new\n"
         "                         name beside it first, renamed into place only once\n"
         "                         complete: a failure leaves FILE as it was\n"
-        "      --help           show this help and exit\n"
-        "      --version        show the version and exit\n"
+        "  -h, --help           show this help and exit\n"
+        "  -V, --version        show the version and exit\n"
         "\n"
         "OFFSET and COUNT are decimal, or hexadecimal after 0x, optionally followed by\n"
         "K, M, G (1024, 1024^2, 1024^3) or KB, MB, GB (1000, 1000^2, 1000^3).\n"
@@ -136,15 +136,15 @@ Count parse_count(std::string_view text) {
 }
 
 Options parse_options(int argc, char** argv) {
-    enum : int { text_option = 256, help_option, version_option };
+    enum : int { text_option = 256 };
     static const option long_options[] = {
         {"skip", required_argument, nullptr, 's'},
         {"length", required_argument, nullptr, 'n'},
         {"text", required_argument, nullptr, text_option},
         {"reverse", no_argument, nullptr, 'r'},
         {"output", required_argument, nullptr, 'o'},
-        {"help", no_argument, nullptr, help_option},
-        {"version", no_argument, nullptr, version_option},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
     Options options;
@@ -152,7 +152,7 @@ Options parse_options(int argc, char** argv) {
     bool text_given = false;
     opterr = 0;  // the messages below name the program the same way every time
     for (;;) {
-        const int c = getopt_long(argc, argv, ":s:n:ro:", long_options, nullptr);
+        const int c = getopt_long(argc, argv, ":s:n:ro:hV", long_options, nullptr);
         if (c == -1) {
             break;
         }
@@ -183,10 +183,10 @@ Options parse_options(int argc, char** argv) {
                 }
                 options.output = optarg;
                 break;
-            case help_option:
+            case 'h':
                 print_help();
                 std::exit(0);
-            case version_option:
+            case 'V':
                 std::printf("%s %s\n", program, PLIM_VERSION);
                 std::exit(0);
             case ':':
@@ -204,7 +204,8 @@ Options parse_options(int argc, char** argv) {
         if (skip_given || options.length || text_given) {
             usage_error("-s, -n and --text are for listing a file, not for -r");
         }
-    } else if (optind == argc) {
+    } else if (optind == argc && standard_input_is_terminal()) {
+        // Read from a terminal, the listing would wait for typing.
         usage_error("no file given");
     }
     if (argc - optind > 1) {
@@ -212,6 +213,8 @@ Options parse_options(int argc, char** argv) {
     }
     if (optind < argc) {
         options.path = argv[optind];
+    } else if (!options.reverse) {
+        options.path.assign(1, '-');  // standard input, as xxd and hexdump read it
     }
     return options;
 }

@@ -62,6 +62,10 @@ class Input {
     std::unique_ptr<Handle> handle_;
 };
 
+// Whether standard input is a terminal (a console on Windows), which a
+// listing would wait on for typing.
+bool standard_input_is_terminal();
+
 // Writes all of `bytes` to standard output, as they are. Returns 0, or the
 // system's error.
 int write_standard_output(std::string_view bytes);

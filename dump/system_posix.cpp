@@ -73,6 +73,10 @@ std::int64_t Input::skip(std::uint64_t count, bool seekable, unsigned char* scra
     return skipped;
 }
 
+bool standard_input_is_terminal() {
+    return ::isatty(STDIN_FILENO) == 1;
+}
+
 int write_standard_output(std::string_view bytes) {
     return sys::write_all(STDOUT_FILENO, bytes.data(), bytes.size()).error;
 }

@@ -67,7 +67,7 @@ int Input::open(const std::string& path) {
     // Others may read, write, rename and delete the file meanwhile; a folder
     // opens too (backup semantics), so that kind() can say what it is.
     const HANDLE file =
-        CreateFileW(sys::win32::wide(path).c_str(), GENERIC_READ,
+        CreateFileW(sys::win32::system_path(path).c_str(), GENERIC_READ,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -166,6 +166,11 @@ std::int64_t Input::skip(std::uint64_t count, bool seekable, unsigned char* scra
         }
     }
     return static_cast<std::int64_t>(done);
+}
+
+bool standard_input_is_terminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
 int write_standard_output(std::string_view bytes) {

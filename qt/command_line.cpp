@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "qt/path_text.h"
@@ -25,13 +26,35 @@ QStringList arguments(int argc, char** argv) {
 void set_up(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         QStringLiteral("Plim lists a file in hexadecimal, 256 bytes a page, in a window."));
-    // "-reverse" and "-stylesheet", Qt's own, must not read as -v and -h.
+    // "-reverse" and "-stylesheet", Qt's own, must not read as -V and -h.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addHelpOption();
-    parser.addVersionOption();
+    // -V, as plim-dump and most command-line programs have it (Qt's own
+    // version option is -v).
+    parser.addOption(QCommandLineOption({QStringLiteral("V"), QStringLiteral("version")},
+                                        QStringLiteral("Displays version information.")));
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("The file to list as soon as the window opens."),
                                  QStringLiteral("[file]"));
+}
+
+// The options that every Qt program takes, which QApplication takes out of
+// the command line: those that need a value, and those that do not (the
+// list of Qt's documentation for QGuiApplication and QApplication).
+void add_qt_options(QCommandLineParser& parser) {
+    for (const char* name :
+         {"platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger",
+          "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "display", "geometry",
+          "style", "stylesheet", "dialogs", "fontengine"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : {"reverse", "widgetcount"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
 }
 
 void usage_error(const QCommandLineParser& parser, const QString& what) {
@@ -40,14 +63,26 @@ void usage_error(const QCommandLineParser& parser, const QString& what) {
     std::fputs(text.toLocal8Bit().constData(), stderr);
 }
 
+// What is amiss in a command line that has been read: more than one file.
+std::optional<QString> misuse(const QCommandLineParser& parser) {
+    if (parser.positionalArguments().size() > 1) {
+        return QStringLiteral("only one file can be listed at a time");
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-void answer_help_and_version(int argc, char** argv) {
+void answer_before_window(int argc, char** argv) {
     QCommandLineParser parser;
     set_up(parser);
-    // Qt's options are not known to this parser yet: anything amiss is
-    // reported once QApplication has taken them out.
-    (void)parser.parse(arguments(argc, argv));
+    add_qt_options(parser);
+    // A command line that cannot be used is said at once, before anything
+    // is asked of the window system.
+    if (!parser.parse(arguments(argc, argv))) {
+        usage_error(parser, parser.errorText());
+        std::exit(2);
+    }
     if (parser.isSet(QStringLiteral("version"))) {
         parser.showVersion();
     }
@@ -67,6 +102,10 @@ void answer_help_and_version(int argc, char** argv) {
         std::vector<char*> gui_argv{argv[0], platform_option, platform, nullptr};
         QApplication gui(gui_argc, gui_argv.data());
         parser.process({QCoreApplication::arguments().first(), QStringLiteral("--help-all")});
+    }
+    if (const auto what = misuse(parser)) {
+        usage_error(parser, *what);
+        std::exit(2);
     }
 }
 
@@ -131,12 +170,12 @@ CommandLine read_command_line(int argc, char** argv) {
         parser.isSet(QStringLiteral("version"))) {
         parser.process(args);  // prints, Qt's own options included, and ends the program
     }
-    const QStringList files = parser.positionalArguments();
-    if (files.size() > 1) {
-        usage_error(parser, QStringLiteral("only one file can be listed at a time"));
+    if (const auto what = misuse(parser)) {
+        usage_error(parser, *what);
         result.exit_status = 2;
         return result;
     }
+    const QStringList files = parser.positionalArguments();
     if (!files.isEmpty()) {
         result.file = files.first();
     }

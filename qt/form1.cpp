@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFont>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -31,6 +33,15 @@ QFont listing_font() {
     return font;
 }
 
+// Plim's icon at each size drawn at build time.
+QIcon window_icon() {
+    QIcon icon;
+    for (const QString& image : QDir(QStringLiteral(":/icon")).entryList()) {
+        icon.addFile(QStringLiteral(":/icon/") + image);
+    }
+    return icon;
+}
+
 }  // namespace
 
 Form1::Form1(Services& services, QWidget* parent, Options options)
@@ -51,6 +62,7 @@ Form1::Form1(Services& services, QWidget* parent, Options options)
       services_(services, this),
       commands(*this, services_, platform_, std::move(options.engine), options.grace) {
     setCaption(to_qstring(app::app_title));
+    setWindowIcon(window_icon());
     place_controls();
     bind_commands();
     const app::Place& area = app::design::client_area;

@@ -2,28 +2,35 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <optional>
 
 #include "qt/command_line.h"
 #include "qt/form1.h"
+#include "qt/japanese_font.h"
 #include "qt/services.h"
+#include "qt/unreachable_display.h"
 #include "save/save_file.h"
 
 int main(int argc, char* argv[]) {
     save::ignore_write_signals();
     QApplication::setApplicationName(QStringLiteral("Plim"));
     QApplication::setApplicationVersion(QStringLiteral(PLIM_VERSION));
-    // Before QApplication opens the window system: the help and the version
-    // need no display, and without one plim says so rather than abort.
-    plim::answer_help_and_version(argc, argv);
+    // Before QApplication opens the window system: the help, the version and
+    // a wrong command line need no display, and without one plim says so
+    // rather than abort.
+    plim::answer_before_window(argc, argv);
     plim::require_display(argc, argv);
 
+    std::optional<plim::UnreachableDisplayWatch> watch(std::in_place, argc, argv);
     QApplication app(argc, argv);
+    watch.reset();
     // QApplication has taken its own options (-platform, -style, ...) out of
     // argc and argv; what is left is ours, with each argument's own bytes.
     const plim::CommandLine command_line = plim::read_command_line(argc, argv);
     if (command_line.exit_status) {
         return *command_line.exit_status;
     }
+    plim::say_when_no_font_is_japanese();
     // The desktop entry, the icon and the metainfo are named after this id.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.plim.Plim"));
 

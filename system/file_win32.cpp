@@ -27,7 +27,7 @@ int last_error() {
 }  // namespace
 
 int file_status(const std::string& path, FileStatus& status) {
-    const std::wstring name = win32::wide(path);
+    const std::wstring name = win32::system_path(path);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
         const int error = last_error();
@@ -65,7 +65,7 @@ InputFile::~InputFile() {
 }
 
 int InputFile::open(const std::string& path) {
-    const HANDLE file = CreateFileW(win32::wide(path).c_str(), GENERIC_READ,
+    const HANDLE file = CreateFileW(win32::system_path(path).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {

@@ -11,6 +11,42 @@ std::wstring wide(std::string_view wtf8) {
     return {text.begin(), text.end()};
 }
 
+std::wstring verbatim_path(const std::wstring& full) {
+    if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) {
+        return full;
+    }
+    if (full.starts_with(L"\\\\")) {
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    }
+    return L"\\\\?\\" + full;
+}
+
+std::wstring system_path(const std::wstring& path) {
+    if (path.size() < longest_plain_path) {
+        return path;
+    }
+    // The full path, as the system would make it of the plain one: "/" as
+    // "\\", "." and ".." taken away, the current folder put before a
+    // relative path.
+    std::wstring full(path.size() + MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size =
+            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (size == 0) {
+            return path;  // the system gives its reason when the path is used
+        }
+        if (size < full.size()) {
+            full.resize(size);
+            return verbatim_path(full);
+        }
+        full.resize(size);
+    }
+}
+
+std::wstring system_path(std::string_view wtf8) {
+    return system_path(wide(wtf8));
+}
+
 int open_as_device(const std::wstring& path, bool& device) {
     const HANDLE opened =
         CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

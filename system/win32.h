@@ -13,6 +13,26 @@ namespace sys::win32 {
 // The UTF-16 path of `wtf8` (wtf8.h), for the system's wide functions.
 std::wstring wide(std::string_view wtf8);
 
+// How long a path may be before the system's functions refuse it without
+// the "\\?\" form: MAX_PATH less the 12 characters that a folder must leave
+// for an 8.3 name in it (CreateDirectoryW's limit, the shortest of them).
+inline constexpr std::size_t longest_plain_path = MAX_PATH - 12;
+
+// `path` as the system's wide functions take it at any length: as it is
+// while it is shorter than longest_plain_path, since the "\\?\" form names
+// devices (NUL, CON) and names ending in dots or spaces differently;
+// otherwise in the "\\?\" form of its full path, which has no such limit
+// and which Windows takes whether or not long paths are enabled for the
+// program.
+std::wstring system_path(const std::wstring& path);
+// The UTF-16 path of `wtf8`, as system_path() gives it.
+std::wstring system_path(std::string_view wtf8);
+
+// The "\\?\" form of `full`, a full path as GetFullPathNameW gives it:
+// C:\a as \\?\C:\a, \\server\share as \\?\UNC\server\share, and a path
+// already in that form, or in the device form \\.\, as it is.
+std::wstring verbatim_path(const std::wstring& full);
+
 // Devices (NUL, CON) and pipes have no attributes to ask for: they are
 // asked of the device itself, opened for nothing. Returns 0 with `device`
 // set when `path` names one, or the system's reason why it could not be

@@ -114,8 +114,7 @@ void Form1::create_window() {
 
     // The outer rectangle around the designed client area, on the screen's
     // work area: moved in as far as it takes where part of it would be off
-    // the area (a high DPI, a small screen), to its top-left corner where it
-    // is larger.
+    // the area (a high DPI, a small screen), and no larger than the area.
     const auto outer = [this] {
         RECT place{to_pixels_x(design.left), to_pixels_y(design.top),
                    to_pixels_x(design.left + design.width),
@@ -126,12 +125,11 @@ void Form1::create_window() {
         const POINT corner{to_pixels_x(design.left), to_pixels_y(design.top)};
         if (GetMonitorInfoW(MonitorFromPoint(corner, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
             const RECT& room = monitor.rcWork;
-            const LONG width = place.right - place.left;
-            const LONG height = place.bottom - place.top;
-            place.left = std::max(room.left, std::min(place.left, room.right - width));
-            place.top = std::max(room.top, std::min(place.top, room.bottom - height));
-            place.right = place.left + width;
-            place.bottom = place.top + height;
+            const app::ScreenRect fitted = app::fit_on_screen(
+                {place.left, place.top, place.right - place.left, place.bottom - place.top},
+                {room.left, room.top, room.right - room.left, room.bottom - room.top});
+            place = {fitted.left, fitted.top, fitted.left + fitted.width,
+                     fitted.top + fitted.height};
         }
         return place;
     };

@@ -3,8 +3,11 @@
 // a file named byte for byte, one whose name is not UTF-8 included, listed
 // as if typed in and displayed.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <vector>
 
@@ -140,7 +143,7 @@ class CommandLineTest : public QObject {
         QTest::newRow("--help-all") << QStringLiteral("--help-all") << usage
                                     << QStringLiteral("\n  --platform <platformName[:options]> ");
         QTest::newRow("--version") << QStringLiteral("--version") << version << version;
-        QTest::newRow("-v") << QStringLiteral("-v") << version << version;
+        QTest::newRow("-V") << QStringLiteral("-V") << version << version;
     }
     void helpAndVersionNeedNoDisplay() {
         QFETCH(QString, option);
@@ -225,6 +228,97 @@ class CommandLineTest : public QObject {
         QCOMPARE(plim.readAllStandardOutput(), QByteArray());
     }
 
+    // A display that is named but does not answer (one left from an ended
+    // session): plim says which, and ends with status 1 rather than abort.
+    void unreachableDisplayIsSaidAndGivesStatus1_data() {
+        QTest::addColumn<QStringList>("environment");  // NAME=value
+        QTest::addColumn<QString>("named");
+        // An X display number that nothing serves.
+        int number = 90;
+        while (number < 200 && QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
+            ++number;
+        }
+        const QString display = QStringLiteral(":%1").arg(number);
+        QTest::newRow("X11") << QStringList{QStringLiteral("DISPLAY=") + display}
+                             << QStringLiteral("DISPLAY=%1 (X11)").arg(display);
+        QTest::newRow("Wayland") << QStringList{"QT_QPA_PLATFORM=wayland",
+                                                "WAYLAND_DISPLAY=plim-test-gone"}
+                                 << QStringLiteral("WAYLAND_DISPLAY=plim-test-gone (Wayland)");
+        QTest::newRow("Wayland, then X11")
+            << QStringList{"QT_QPA_PLATFORM=wayland;xcb", "WAYLAND_DISPLAY=plim-test-gone",
+                           QStringLiteral("DISPLAY=") + display}
+            << QStringLiteral("DISPLAY=%1 (X11), WAYLAND_DISPLAY=plim-test-gone (Wayland)")
+                   .arg(display);
+    }
+    void unreachableDisplayIsSaidAndGivesStatus1() {
+        QFETCH(QStringList, environment);
+        QFETCH(QString, named);
+        QTemporaryDir runtime;  // where a Wayland display's socket would be
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name :
+             {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"}) {
+            env.remove(QString::fromLatin1(name));
+        }
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        for (const QString& variable : environment) {
+            env.insert(variable.section(QLatin1Char('='), 0, 0),
+                       variable.section(QLatin1Char('='), 1));
+        }
+        QProcess plim;
+        plim.setProcessEnvironment(env);
+        plim.start(QStringLiteral(PLIM_PATH), {QStringLiteral(PLIM_PATH)});
+        QVERIFY(plim.waitForFinished(60000));
+        const QString err = QString::fromLocal8Bit(plim.readAllStandardError());
+        if (err.contains(QStringLiteral("Could not find the Qt platform plugin"))) {
+            QSKIP("Qt's Wayland platform plugin (qt6-wayland) is not installed");
+        }
+        QCOMPARE(plim.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(plim.exitCode(), 1);
+        QVERIFY2(err.contains(QStringLiteral("plim: the graphical display could not be reached: ") +
+                              named + QStringLiteral(".\n")),
+                 qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("Reinstalling")), qPrintable(err));
+        QCOMPARE(plim.readAllStandardOutput(), QByteArray());
+    }
+
+    // Without a font that has Japanese characters, the window's captions
+    // are boxes: plim says so, once, with the package that brings one.
+    void noJapaneseFontIsSaid() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("fonts")));
+        QFile config(dir.filePath(QStringLiteral("fonts.conf")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(
+            QStringLiteral("<?xml version=\"1.0\"?><fontconfig><dir>%1</dir>"
+                           "<cachedir>%2</cachedir></fontconfig>")
+                .arg(dir.filePath(QStringLiteral("fonts")), dir.filePath(QStringLiteral("cache")))
+                .toUtf8());
+        config.close();
+        for (const bool fonts : {false, true}) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            if (!fonts) {
+                env.insert(QStringLiteral("FONTCONFIG_FILE"), config.fileName());
+            }
+            QProcess plim;
+            plim.setProcessEnvironment(env);
+            plim.start(QStringLiteral(PLIM_PATH), {});
+            QVERIFY(plim.waitForStarted());
+            // The word comes before the window opens; the window stays.
+            QTest::qWait(1500);
+            QCOMPARE(plim.state(), QProcess::Running);
+            plim.kill();
+            plim.waitForFinished();
+            const QString err = QString::fromLocal8Bit(plim.readAllStandardError());
+            const QString word = QStringLiteral("plim: no installed font has Japanese characters");
+            QCOMPARE(err.count(word), fonts ? 0 : 1);
+            if (!fonts) {
+                QVERIFY2(err.contains(QStringLiteral("sudo apt install fonts-ipafont-gothic\n")),
+                         qPrintable(err));
+            }
+        }
+    }
+
     void misuseGivesTheUsageAndStatus2_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("platform");  // QT_QPA_PLATFORM
@@ -237,6 +331,21 @@ class CommandLineTest : public QObject {
             << QStringLiteral("plim: Unknown option 'bogus'.");
         QTest::newRow("unknown option, QT_QPA_PLATFORM")
             << QStringList{"--bogus"} << QStringLiteral("offscreen")
+            << QStringLiteral("plim: Unknown option 'bogus'.");
+        // A wrong command line is said before any display is looked for.
+        QTest::newRow("unknown option, no display")
+            << QStringList{"--bogus"} << QString()
+            << QStringLiteral("plim: Unknown option 'bogus'.");
+        QTest::newRow("-v, no display")
+            << QStringList{"-v"} << QString() << QStringLiteral("plim: Unknown option 'v'.");
+        QTest::newRow("two files, no display")
+            << QStringList{"a", "b"} << QString()
+            << QStringLiteral("plim: only one file can be listed at a time");
+        QTest::newRow("Qt's options and two files, no display")
+            << QStringList{"-style", "fusion", "-reverse", "-display", ":9", "a", "b"} << QString()
+            << QStringLiteral("plim: only one file can be listed at a time");
+        QTest::newRow("Qt's option with its value after =, no display")
+            << QStringList{"-style=fusion", "--bogus"} << QString()
             << QStringLiteral("plim: Unknown option 'bogus'.");
     }
     void misuseGivesTheUsageAndStatus2() {

@@ -63,6 +63,22 @@ class WindowTest : public WindowFixture {
         QCOMPARE(form->Text2->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     }
 
+    // The window carries Plim's icon itself, at the sizes that title bars
+    // and task switchers take, for window managers that do not find it
+    // through the desktop entry.
+    void carriesItsOwnIcon() {
+        const QIcon icon = form->windowHandle()->icon();
+        const QList<QSize> sizes = icon.availableSizes();
+        for (const int side : {16, 24, 32, 48, 64, 256}) {
+            QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
+        }
+        // Drawn, not empty: the corner is clear, the middle is the icon's blue
+        // or its marks.
+        const QImage image = icon.pixmap(QSize(64, 64)).toImage();
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(image.pixel(32, 32)), 255);
+    }
+
     void controlsStandWhereDesigned() {
         QCOMPARE(form->ScaleWidth(), 10170.0);
         QCOMPARE(form->ScaleHeight(), 6570.0);

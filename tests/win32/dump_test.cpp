@@ -406,15 +406,22 @@ TEST(DumpOnWindows, TextInOtherEncodingsIsRefused) {
 
 TEST(DumpOnWindows, OptionsAsOnLinux) {
     Folder folder;
-    const DumpRun version = run_dump(folder, {L"--version"});
-    EXPECT_EQ(version.status, 0u);
-    EXPECT_EQ(version.out, "plim-dump " PLIM_VERSION "\n");
+    for (const wchar_t* option : {L"--version", L"-V"}) {
+        const DumpRun version = run_dump(folder, {option});
+        EXPECT_EQ(version.status, 0u);
+        EXPECT_EQ(version.out, "plim-dump " PLIM_VERSION "\n");
+    }
     const DumpRun help = run_dump(folder, {L"--help"});
     EXPECT_EQ(help.status, 0u);
     EXPECT_TRUE(help.out.starts_with("Usage: plim-dump [OPTION]... FILE\n")) << help.out;
     EXPECT_EQ(help.out.find('\r'), std::string::npos) << "standard output is binary";
+    EXPECT_EQ(run_dump(folder, {L"-h"}).out, help.out);
+    // No FILE: standard input (NUL here, not a console) is listed.
+    const DumpRun no_file = run_dump(folder, {});
+    EXPECT_EQ(no_file.status, 0u) << no_file.err;
+    EXPECT_EQ(no_file.out, "File name=-\r\n\r\n\r\n");
     for (const auto& misuse : std::vector<std::vector<std::wstring>>{
-             {}, {L"a", L"b"}, {L"--no-such-option", L"a"}, {L"-x", L"a"}}) {
+             {L"a", L"b"}, {L"--no-such-option", L"a"}, {L"-x", L"a"}, {L"-v", L"a"}}) {
         const DumpRun run = run_dump(folder, misuse);
         EXPECT_EQ(run.status, 2u);
         EXPECT_EQ(run.out, "");
