@@ -35,6 +35,23 @@ struct Target {
     bool is_listed_file;
 };
 
+// A hard or a symbolic link to `file`, named `link`; an empty path when this
+// system makes none, with the reason in `why`.
+std::string link_to(const std::string& file, const std::string& link, const std::string& kind,
+                    std::string& why) {
+    std::error_code error;
+    if (kind == "hard") {
+        std::filesystem::create_hard_link(native_path(file), native_path(link), error);
+    } else {
+        std::filesystem::create_symlink(native_path(file), native_path(link), error);
+    }
+    if (error) {
+        why = "no " + kind + " link here: " + error.message();
+        return {};
+    }
+    return link;
+}
+
 void PrintTo(const Target& target, std::ostream* out) {
     *out << target.name;
 }
@@ -44,26 +61,12 @@ const Target targets[] = {
      [](const TempDir&, const std::string& listed, std::string&) { return listed; }, true},
     {"AHardLinkToIt",
      [](const TempDir& dir, const std::string& listed, std::string& why) {
-         const std::string link = dir.path("hard link.bin");
-         std::error_code error;
-         std::filesystem::create_hard_link(native_path(listed), native_path(link), error);
-         if (error) {
-             why = "no hard link here: " + error.message();
-             return std::string();
-         }
-         return link;
+         return link_to(listed, dir.path("hard link.bin"), "hard", why);
      },
      true},
     {"ASymbolicLinkToIt",
      [](const TempDir& dir, const std::string& listed, std::string& why) {
-         const std::string link = dir.path("symbolic link.bin");
-         std::error_code error;
-         std::filesystem::create_symlink(native_path(listed), native_path(link), error);
-         if (error) {
-             why = "no symbolic link here: " + error.message();
-             return std::string();
-         }
-         return link;
+         return link_to(listed, dir.path("symbolic link.bin"), "symbolic", why);
      },
      true},
     {"AnotherFileOfTheSameNameElsewhere",

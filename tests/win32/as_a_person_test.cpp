@@ -52,6 +52,52 @@ void to_front(HWND window) {
     pump_until(nullptr, [&] { return GetForegroundWindow() == window; });
 }
 
+// plim.exe started as a person starts it, its window in front; closed from
+// its close box at the end, and waited for.
+class RunningPlim {
+  public:
+    RunningPlim() {
+        std::wstring command = L"\"" PLIM_EXE L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                  nullptr, &startup, &process_);
+        EXPECT_TRUE(started_);
+        if (started_) {
+            form_ = wait_for_window(process_.dwProcessId, L"PlimForm1", nullptr);
+        }
+        if (form_ != nullptr) {
+            to_front(form_);
+        }
+    }
+    ~RunningPlim() {
+        if (!started_) {
+            return;
+        }
+        if (form_ != nullptr) {
+            PostMessageW(form_, WM_CLOSE, 0, 0);
+        }
+        const bool ended = WaitForSingleObject(process_.hProcess, 20000) == WAIT_OBJECT_0;
+        EXPECT_TRUE(ended);
+        if (!ended) {
+            TerminateProcess(process_.hProcess, 1);
+        }
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+    RunningPlim(const RunningPlim&) = delete;
+    RunningPlim& operator=(const RunningPlim&) = delete;
+
+    // Its window, once shown; null when none came.
+    HWND form() const { return form_; }
+    DWORD id() const { return process_.dwProcessId; }
+
+  private:
+    PROCESS_INFORMATION process_{};
+    bool started_ = false;
+    HWND form_ = nullptr;
+};
+
 TEST(AsAPersonWould, TypeAPathDisplayNextAndSaveOverAFileWithYes) {
     TestFolder folder;
     const std::u16string path = folder / u"テスト データ.bin";
@@ -61,15 +107,9 @@ TEST(AsAPersonWould, TypeAPathDisplayNextAndSaveOverAFileWithYes) {
     const std::u16string target = folder / u"保存先.txt";
     write_file(target, "an older listing");
 
-    std::wstring command = L"\"" PLIM_EXE L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &process));
-    HWND form = wait_for_window(process.dwProcessId, L"PlimForm1", nullptr);
+    const RunningPlim plim;
+    const HWND form = plim.form();
     ASSERT_NE(form, nullptr);
-    to_front(form);
 
     // The focus starts in the file-name field.
     type_text(path);
@@ -85,12 +125,12 @@ TEST(AsAPersonWould, TypeAPathDisplayNextAndSaveOverAFileWithYes) {
 
     press('F', {VK_MENU});
     press('S');
-    HWND dialog = wait_for_window(process.dwProcessId, L"#32770", L"ファイルを選択");
+    HWND dialog = wait_for_window(plim.id(), L"#32770", L"ファイルを選択");
     ASSERT_NE(dialog, nullptr);
     to_front(dialog);
     type_text(target);
     press(VK_RETURN);
-    HWND question = wait_for_window(process.dwProcessId, L"#32770", L"上書きの確認");
+    HWND question = wait_for_window(plim.id(), L"#32770", L"上書きの確認");
     ASSERT_NE(question, nullptr);
     to_front(question);
     press('Y');  // はい(Y)
@@ -114,11 +154,6 @@ TEST(AsAPersonWould, TypeAPathDisplayNextAndSaveOverAFileWithYes) {
     expected += "\r\n";
     EXPECT_TRUE(pump_until(nullptr, [&] { return read_file(target) == expected; }));
     EXPECT_EQ(read_file(target), expected);
-
-    PostMessageW(form, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
 }
 
 // 参照, a path typed into the real open dialog, Enter: the file is listed,
@@ -131,15 +166,9 @@ TEST(AsAPersonWould, OpenPageOnThenEnterEnterInSaveKeepsTheListedFile) {
     const std::string bytes = counting_bytes(700);
     write_file(path, bytes);
 
-    std::wstring command = L"\"" PLIM_EXE L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &process));
-    HWND form = wait_for_window(process.dwProcessId, L"PlimForm1", nullptr);
+    const RunningPlim plim;
+    const HWND form = plim.form();
     ASSERT_NE(form, nullptr);
-    to_front(form);
     const auto caption_shows = [&](std::size_t listed) {
         const std::u16string expected =
             path + u"  " +
@@ -149,7 +178,7 @@ TEST(AsAPersonWould, OpenPageOnThenEnterEnterInSaveKeepsTheListedFile) {
     };
 
     press('B', {VK_MENU});
-    HWND open = wait_for_window(process.dwProcessId, L"#32770", L"ファイルを選択");
+    HWND open = wait_for_window(plim.id(), L"#32770", L"ファイルを選択");
     ASSERT_NE(open, nullptr);
     to_front(open);
     type_text(path);
@@ -161,11 +190,11 @@ TEST(AsAPersonWould, OpenPageOnThenEnterEnterInSaveKeepsTheListedFile) {
 
     press('F', {VK_MENU});
     press('S');
-    HWND save = wait_for_window(process.dwProcessId, L"#32770", L"ファイルを選択");
+    HWND save = wait_for_window(plim.id(), L"#32770", L"ファイルを選択");
     ASSERT_NE(save, nullptr);
     to_front(save);
     press(VK_RETURN);
-    HWND question = wait_for_window(process.dwProcessId, L"#32770", L"上書きの確認");
+    HWND question = wait_for_window(plim.id(), L"#32770", L"上書きの確認");
     ASSERT_NE(question, nullptr);
     to_front(question);
     press(VK_RETURN);
@@ -176,11 +205,6 @@ TEST(AsAPersonWould, OpenPageOnThenEnterEnterInSaveKeepsTheListedFile) {
     press('N', {VK_MENU});
     EXPECT_TRUE(caption_shows(bytes.size())) << utf8(text_of(form));
     EXPECT_TRUE(read_file(path) == bytes) << "the listed file was replaced";
-
-    PostMessageW(form, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
 }
 
 }  // namespace
