@@ -51,14 +51,20 @@ void CommandQueue::step(const std::function<void()>& body) {
         return;
     } catch (const std::exception& error) {
         if (!quiet_) {
+            failure_shown();
             report_unexpected_(error.what());
         }
     } catch (...) {
         if (!quiet_) {
+            failure_shown();
             report_unexpected_(nullptr);
         }
     }
     end_command();
+}
+
+void CommandQueue::failure_shown() {
+    waiting_.clear();
 }
 
 void CommandQueue::waiting_for_disk() {

@@ -111,6 +111,7 @@ void Commands::display(PageDone done) {
 }
 
 void Commands::report_failure(const PageFailure& failure) {
+    queue_.failure_shown();
     services_.message_box(failure.what + u'\n' + controls_.field_text() + u'\n' + failure.reason,
                           mb::ok_only | mb::exclamation, app_title);
 }
@@ -180,6 +181,7 @@ void Commands::mnu_file_save_Click() {
 }
 
 void Commands::report_save_failure(const std::u16string& name, const std::u16string& reason) {
+    queue_.failure_shown();
     services_.message_box(u"保存できませんでした。\n" + name + u'\n' + reason,
                           mb::ok_only | mb::exclamation, app_title);
 }
@@ -202,18 +204,29 @@ void Commands::save(const Finish& finish) {
         return;
     }
     // Any name that is taken gets the question: a dangling link or a loop of
-    // links too, whatever it points to.
-    const bool now = work_.run<bool>(
-        [taken = engine_.name_taken, path] { return taken(path); },  // allocates nothing
-        [this, name, path, finish](bool taken) {
+    // links too, whatever it points to. The file being listed (by any of its
+    // names) is replaced only by a deliberate Yes.
+    std::string listed = platform_.path_bytes(controls_.field_text());
+    if (has_nul(listed)) {
+        listed.clear();  // names no file: nothing is listed from it
+    }
+    struct Target {
+        bool taken = false;
+        bool listed = false;
+    };
+    const bool now = work_.run<Target>(
+        [taken = engine_.name_taken, same = engine_.same_file, path, listed] {
+            // Allocates nothing.
+            Target target;
+            target.taken = taken(path);
+            target.listed = target.taken && !listed.empty() && same(path, listed);
+            return target;
+        },
+        [this, name, path, finish](Target target) {
             queue_.step([&] {
-                if (taken) {
-                    services_.beep();
-                    if (services_.message_box(u"上書きしますか", mb::yes_no | mb::question,
-                                              u"上書きの確認") == mb::no) {
-                        finish();
-                        return;
-                    }
+                if (target.taken && !replace_confirmed(target.listed)) {
+                    finish();
+                    return;
                 }
                 save_as(name, path, finish);
             });
@@ -221,6 +234,12 @@ void Commands::save(const Finish& finish) {
     if (!now) {
         queue_.waiting_for_disk();
     }
+}
+
+bool Commands::replace_confirmed(bool listed_file) {
+    services_.beep();
+    const int buttons = mb::yes_no | mb::question | (listed_file ? mb::default_button2 : 0);
+    return services_.message_box(u"上書きしますか", buttons, u"上書きの確認") != mb::no;
 }
 
 void Commands::save_as(const std::u16string& name, const std::string& path, const Finish& finish) {

@@ -20,6 +20,7 @@
 #include "app/window.h"
 #include "listing/page.h"
 #include "save/save_file.h"
+#include "system/same_file.h"
 
 namespace app {
 
@@ -38,6 +39,8 @@ struct Engine {
         };
     // Whether a name is taken (a dangling link too), before a save.
     std::function<bool(const std::string& path)> name_taken = save::name_taken;
+    // Whether two paths name one file (the listed file and a save's target).
+    std::function<bool(const std::string& a, const std::string& b)> same_file = sys::same_file;
 };
 
 class Commands {
@@ -89,6 +92,9 @@ class Commands {
 
     void open(const Finish& finish);
     void save(const Finish& finish);
+    // The question before a file is replaced; true on Yes. Its default
+    // button is No when the file is the one being listed.
+    bool replace_confirmed(bool listed_file);
     void save_as(const std::u16string& name, const std::string& path, const Finish& finish);
     void report_save_failure(const std::u16string& name, const std::u16string& reason);
 

@@ -27,7 +27,9 @@ class Services {
 
     virtual void Beep();
     // A modal message box; returns the answer (mb::ok, mb::yes, mb::no).
-    // The owner keeps the box of each button code for its life.
+    // Enter presses its default button: Yes or OK, or No with
+    // mb::default_button2. The owner keeps the box of each set of buttons
+    // and icon for its life.
     virtual int MsgBox(QWidget* owner, const QString& prompt, int buttons, const QString& title);
     // A modal file dialog; returns the chosen path, or nothing when cancelled.
     // The owner keeps one open and one save dialog for its life; each use

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -129,6 +130,72 @@ TEST_F(CommandsTest, AFailureThatComesLateIsReportedThen) {
                                              u"\n" +
                                              utf16(sys::error_text(system_errors::no_such_file)));
     EXPECT_EQ(window.listing, name_line(missing));
+}
+
+// Ten clicks on 次 while the read waits, and the file is gone when it is
+// read: one message; the clicks queued behind the failure are dropped, and a
+// click after the message runs as any.
+TEST_F(CommandsTest, AShownFailureDropsTheClicksQueuedBehindIt) {
+    const std::string going = dir.write("going.bin", counting(600));
+    auto held = held_commands(true, false);
+    window.field = utf16(going);
+    held->cmd_disp_Click();
+    ASSERT_TRUE(gate.reached(1));
+    for (int i = 0; i < 10; ++i) {
+        held->cmd_next_Click();
+    }
+    std::filesystem::remove(native_path(going));
+    gate.open();
+    run_until_idle(*held);
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_TRUE(window.messages[0].prompt.starts_with(u"ファイルを読み込めませんでした。"));
+    EXPECT_EQ(window.listing, name_line(going));
+    EXPECT_EQ(window.beeps, 0);
+    EXPECT_EQ(window.busy_changes, (std::vector<bool>{true, false}));
+
+    window.field = utf16(big);
+    held->cmd_next_Click();  // given after the message: runs, from file_pos 1
+    run_until_idle(*held);
+    EXPECT_EQ(window.listing, name_line(going) + page(big, 1));
+    held->cmd_next_Click();
+    held->cmd_next_Click();
+    held->cmd_next_Click();  // nothing left: a beep, as ever
+    run_until_idle(*held);
+    EXPECT_EQ(held->file_pos, 601);
+    EXPECT_EQ(window.beeps, 1);
+    EXPECT_EQ(window.messages.size(), 1u);
+}
+
+// The first of the queued clicks lists its page, the file goes, and the next
+// one fails: the clicks behind that one are dropped too, those that ran
+// before it stay done.
+TEST_F(CommandsTest, AFailureInTheMiddleOfTheQueueDropsOnlyWhatFollows) {
+    const std::string going = dir.write("going.bin", counting(2000));
+    app::Engine engine;
+    int reads = 0;
+    engine.read_page = [&](const std::string& path, std::int64_t pos) {
+        if (++reads == 1) {
+            gate.pass();
+        }
+        auto page = listing::read_page(path, pos);
+        if (reads == 2) {
+            std::filesystem::remove(native_path(going));
+        }
+        return page;
+    };
+    app::Commands held(window, window, window, std::move(engine), 10ms);
+    window.field = utf16(going);
+    held.cmd_disp_Click();
+    ASSERT_TRUE(gate.reached(1));
+    for (int i = 0; i < 5; ++i) {
+        held.cmd_next_Click();
+    }
+    gate.open();
+    run_until_idle(held);
+    EXPECT_EQ(reads, 3);  // the first page, the second, and the one that failed
+    EXPECT_EQ(held.file_pos, 513);
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_TRUE(window.messages[0].prompt.starts_with(u"ファイルを読み込めませんでした。"));
 }
 
 TEST_F(CommandsTest, OpenEndsWithoutAWordEvenWhenItsPageFailsLate) {
@@ -278,7 +345,8 @@ const Case cases[] = {
          EXPECT_EQ(t.window.beeps, 1);
          ASSERT_EQ(t.window.messages.size(), 1u);
          EXPECT_EQ(t.window.messages[0].prompt, u"上書きしますか");
-         EXPECT_EQ(t.window.messages[0].buttons, app::mb::yes_no | app::mb::question);
+         EXPECT_EQ(t.window.messages[0].buttons,
+                   app::mb::yes_no | app::mb::question | app::mb::default_button2);
          EXPECT_EQ(t.window.messages[0].title, u"上書きの確認");
          EXPECT_EQ(read_all(t.big).size(), 600u);
      }},

@@ -43,7 +43,10 @@ class ScriptedWindow : public app::Controls, public app::Services, public app::P
     std::vector<Message> messages;
     std::vector<app::FileDialogRequest> dialogs;
     std::deque<std::optional<std::u16string>> dialog_answers;  // nothing for Cancel
+    // What the next message boxes answer: mb::yes, mb::no, mb::ok, or enter.
     std::deque<int> message_answers;
+    // The answer of the box's default button, as Enter gives it.
+    static constexpr int enter = 0;
 
     std::u16string field_text() const override { return field; }
     void set_field_text(std::u16string_view text) override { field = text; }
@@ -71,7 +74,7 @@ class ScriptedWindow : public app::Controls, public app::Services, public app::P
         }
         const int answer = message_answers.front();
         message_answers.pop_front();
-        return answer;
+        return answer == enter ? app::mb::default_answer(buttons) : answer;
     }
     std::optional<std::u16string> file_dialog(const app::FileDialogRequest& request) override {
         dialogs.push_back(request);

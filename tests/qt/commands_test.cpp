@@ -425,6 +425,28 @@ class CommandsTest : public WindowFixture {
         QVERIFY(services->messages.isEmpty());
     }
 
+    // Ten clicks on 次 while the read waits, and the file is removed before
+    // it is read: one message, and the clicks queued behind it are dropped.
+    void clicksQueuedBehindAShownFailureAreDropped() {
+        Gate gate;
+        open_window_whose_reads_wait_at(gate);
+        const QString going = dir.filePath(QStringLiteral("going.bin"));
+        write_file(going, counting_bytes(600, 0));
+        display(going);
+        QVERIFY(gate.reached(1));
+        for (int i = 0; i < 10; ++i) {
+            click(form->cmd_next);
+        }
+        QVERIFY(QFile::remove(going));
+        gate.open();
+        QTRY_VERIFY(!form->commands.busy());
+        QCOMPARE(services->messages.size(), 1);
+        QVERIFY(services->messages[0].prompt.startsWith(
+            QStringLiteral("ファイルを読み込めませんでした。\n") + going));
+        QCOMPARE(form->Text2->Text(), file_name_line(going));
+        QCOMPARE(services->beeps, 0);
+    }
+
     // Closing the window does not wait for a read that is held up; the read's
     // end, when it comes, finds no window and changes nothing.
     void theWindowClosesAtOnceWhileAReadWaits() {

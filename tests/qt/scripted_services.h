@@ -24,8 +24,10 @@ class ScriptedServices : public plim::Services {
 
     // What the next file dialogs answer: a path, or a null string for Cancel.
     QStringList dialog_answers;
-    // What the next message boxes answer.
+    // What the next message boxes answer: mb::yes, mb::no, mb::ok, or enter.
     std::deque<int> message_answers;
+    // The answer of the box's default button, as Enter gives it.
+    static constexpr int enter = 0;
     // Whether the file dialogs fail (run out of memory) instead of answering.
     bool dialog_fails = false;
 
@@ -39,7 +41,7 @@ class ScriptedServices : public plim::Services {
         }
         const int answer = message_answers.front();
         message_answers.pop_front();
-        return answer;
+        return answer == enter ? plim::mb::default_answer(buttons) : answer;
     }
 
     std::optional<QString> FileDialog(QWidget*, const plim::FileDialogRequest& request) override {

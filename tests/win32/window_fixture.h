@@ -35,7 +35,10 @@ class ScriptedServices : public win32::Services {
     std::vector<Message> messages;
     std::vector<app::FileDialogRequest> dialogs;
     std::deque<std::optional<std::u16string>> dialog_answers;  // nothing for Cancel
+    // What the next message boxes answer: IDYES, IDNO, IDOK, or enter.
     std::deque<int> message_answers;
+    // The answer of the box's default button, as Enter gives it.
+    static constexpr int enter = 0;
 
     void beep() override { ++beeps; }
     int message_box(HWND, std::u16string_view prompt, int buttons,
@@ -46,7 +49,7 @@ class ScriptedServices : public win32::Services {
         }
         const int answer = message_answers.front();
         message_answers.pop_front();
-        return answer;
+        return answer == enter ? app::mb::default_answer(buttons) : answer;
     }
     std::optional<std::u16string> file_dialog(HWND,
                                               const app::FileDialogRequest& request) override {
