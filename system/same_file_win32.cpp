@@ -20,7 +20,7 @@ struct Identity {
 std::optional<Identity> identity_of(const std::string& path) {
     // Opened for no access at all, through its links, a folder too, and
     // shared with every other use, so that nothing waits or is held up.
-    HANDLE file = CreateFileW(win32::wide(path).c_str(), 0,
+    HANDLE file = CreateFileW(win32::system_path(path).c_str(), 0,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
