@@ -194,7 +194,7 @@ int create_beside(const std::wstring& target, Handle& file, std::wstring& name) 
 }  // namespace
 
 std::optional<Failure> save_file(const std::string& path, const ProduceBytes& produce,
-                                 std::chrono::milliseconds) {
+                                 std::chrono::milliseconds, Replace replace) {
     if (path.empty() || path.find('\0') != std::string::npos) {
         return system_failure(ERROR_INVALID_NAME);
     }
@@ -213,6 +213,8 @@ std::optional<Failure> save_file(const std::string& path, const ProduceBytes& pr
             }
             return device ? write_to_device(target, produce) : system_failure(error);
         }
+    } else if (replace == Replace::never) {
+        return Failure{Failure::Kind::name_taken, ERROR_FILE_EXISTS};
     } else if (existing.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         return system_failure(ERROR_ACCESS_DENIED);
     } else if (existing.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
@@ -256,7 +258,10 @@ std::optional<Failure> save_file(const std::string& path, const ProduceBytes& pr
     if (!placed) {
         const int error = last_error();
         DeleteFileW(beside.c_str());
-        return Failure{Failure::Kind::put_in_place, error};
+        // A new name is never moved over a file that took it meanwhile.
+        const bool taken = !exists && replace == Replace::never &&
+                           (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS);
+        return Failure{taken ? Failure::Kind::name_taken : Failure::Kind::put_in_place, error};
     }
     return std::nullopt;
 }
