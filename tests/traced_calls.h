@@ -55,9 +55,32 @@ struct Call {
             }
         }
     }
+    // Whether the call opens a file (open, openat), and with which flags.
+    bool opens() const {
+#ifdef SYS_open
+        if (number == SYS_open) {
+            return true;
+        }
+#endif
+        return number == SYS_openat;
+    }
+    std::uint64_t open_flags() const {
+        return number == SYS_openat ? args[2] : args[1];
+    }
+    // Whether it gives a file a second name (link, linkat).
+    bool links() const {
+#ifdef SYS_link
+        if (number == SYS_link) {
+            return true;
+        }
+#endif
+        return number == SYS_linkat;
+    }
     // Argument `i` as a descriptor, and what it names in the child: its
     // path as /proc shows it, and the flags it was opened with.
-    int fd_arg(int i) const { return static_cast<int>(args[static_cast<std::size_t>(i)]); }
+    int fd_arg(int i) const {
+        return static_cast<int>(args[static_cast<std::size_t>(i)]);
+    }
     std::string descriptor_path(int fd) const {
         const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
         char buffer[4096];

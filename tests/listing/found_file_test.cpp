@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,24 @@ std::string shown(const listing::PageResult& page) {
     return page.caption + "\n" + page.text;
 }
 
+// The name that a call looks at without opening it for reading, if it does.
+std::optional<std::string> looks_at(const traced::Call& call) {
+    switch (call.number) {
+#ifdef SYS_stat
+        case SYS_stat:
+            return call.string_arg(0);
+#endif
+        case SYS_newfstatat:
+        case SYS_statx:
+            return call.string_arg(1);
+        default:
+            if (call.opens() && (call.open_flags() & O_PATH) == O_PATH) {
+                return call.string_arg(call.number == SYS_openat ? 1 : 0);
+            }
+            return std::nullopt;
+    }
+}
+
 class FoundFile : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(dir.ok()); }
@@ -42,19 +61,22 @@ class FoundFile : public ::testing::Test {
 };
 
 // Another program puts a link to /dev/zero in the file's place once the
-// routine has looked at the file, as it opens the file for reading.
+// routine has looked at the file (stat(), or an O_PATH open of the name),
+// as it opens a file for reading.
 TEST_F(FoundFile, IsTheFileRead) {
     const auto bytes = random_bytes(600, 22);
     const std::string path = dir.write("listed.bin", bytes);
     const std::string other = dir.path("other");
     ASSERT_EQ(::symlink("/dev/zero", other.c_str()), 0);
+    bool looked = false;
     bool swapped = false;
     const auto said = traced::run_traced(
         [&] { return shown(listing::read_page(path, 1)); },
         [&](const traced::Call& call) {
-            const bool opening = call.number == SYS_openat || call.number == SYS_open;
-            const auto flags = call.args[call.number == SYS_openat ? 2 : 1];
-            if (opening && !swapped && (flags & O_PATH) == 0) {
+            const auto looking = looks_at(call);
+            if (looking && *looking == path) {
+                looked = true;
+            } else if (call.opens() && looked && !swapped && (call.open_flags() & O_PATH) == 0) {
                 swapped = ::rename(other.c_str(), path.c_str()) == 0;
             }
             return traced::run_it();
@@ -62,7 +84,7 @@ TEST_F(FoundFile, IsTheFileRead) {
     if (!said) {
         GTEST_SKIP() << "cannot trace a child process here";
     }
-    ASSERT_TRUE(swapped) << "the routine opened nothing for reading";
+    ASSERT_TRUE(swapped) << "the routine opened nothing for reading after looking at the file";
     EXPECT_EQ(*said, path + "  256 / 600 Bytes - PLIM\n" +
                          reference::page(0, {bytes.begin(), bytes.begin() + 256}));
 }

@@ -34,9 +34,11 @@ std::string real_path(const std::string& path) {
 // The name that a call which gives a file a name gives, if it is one.
 std::optional<std::string> named_by(const traced::Call& call) {
     switch (call.number) {
+#ifdef SYS_rename
         case SYS_rename:
         case SYS_link:
             return call.string_arg(1);
+#endif
         case SYS_renameat:
         case SYS_renameat2:
         case SYS_linkat:

@@ -72,16 +72,14 @@ TEST_P(FreeNames, AreTakenOnlyWhileFree) {
             return describe(save::save_file(target, produce, save::stall_timeout, c.replace));
         },
         [&](const traced::Call& call) {
-            const bool opening = call.number == SYS_openat || call.number == SYS_open;
-            const auto flags = call.args[call.number == SYS_openat ? 2 : 1];
-            if (!c.unnamed_files && opening && (flags & O_TMPFILE) == O_TMPFILE) {
+            if (!c.unnamed_files && call.opens() && (call.open_flags() & O_TMPFILE) == O_TMPFILE) {
                 return traced::fail_with(EOPNOTSUPP);
             }
             if (!c.keeping_rename && call.number == SYS_renameat2 &&
                 (call.args[4] & RENAME_NOREPLACE) != 0) {
                 return traced::fail_with(EINVAL);
             }
-            if (!c.hard_links && (call.number == SYS_link || call.number == SYS_linkat)) {
+            if (!c.hard_links && call.links()) {
                 return traced::fail_with(EPERM);
             }
             return traced::run_it();
