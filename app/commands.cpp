@@ -203,6 +203,11 @@ void Commands::save(const Finish& finish) {
         finish();
         return;
     }
+    confirm_then_save(name, path, finish);
+}
+
+void Commands::confirm_then_save(const std::u16string& name, const std::string& path,
+                                 const Finish& finish) {
     // Any name that is taken gets the question: a dangling link or a loop of
     // links too, whatever it points to. The file being listed (by any of its
     // names) is replaced only by a deliberate Yes.
@@ -228,7 +233,10 @@ void Commands::save(const Finish& finish) {
                     finish();
                     return;
                 }
-                save_as(name, path, finish);
+                // A free name is written only while it stays free: a file made
+                // meanwhile gets the question too.
+                save_as(name, path, target.taken ? save::Replace::allowed : save::Replace::never,
+                        finish);
             });
         });
     if (!now) {
@@ -242,7 +250,8 @@ bool Commands::replace_confirmed(bool listed_file) {
     return services_.message_box(u"上書きしますか", buttons, u"上書きの確認") != mb::no;
 }
 
-void Commands::save_as(const std::u16string& name, const std::string& path, const Finish& finish) {
+void Commands::save_as(const std::u16string& name, const std::string& path, save::Replace replace,
+                       const Finish& finish) {
     // The file is written on the worker's thread while the view's text, which
     // only the window's thread may read, is converted here and handed over
     // block by block. The dialogs were modal: the view still holds the text
@@ -258,19 +267,26 @@ void Commands::save_as(const std::u16string& name, const std::string& path, cons
         bytes->close(!*conversion_failure);
     };
     const bool now = work_.run<std::optional<save::Failure>>(
-        [save = engine_.save_file, path, bytes]() -> std::optional<save::Failure> {
+        [save = engine_.save_file, path, bytes, replace]() -> std::optional<save::Failure> {
             std::optional<save::Failure> failure;
             try {
                 failure = save(
-                    path, [&bytes](const save::WriteBytes& write) { return bytes->drain(write); });
+                    path, [&bytes](const save::WriteBytes& write) { return bytes->drain(write); },
+                    replace);
             } catch (const std::bad_alloc&) {
                 failure = save::Failure{save::Failure::Kind::system, ENOMEM};
             }
             bytes->stop();
             return failure;
         },
-        [this, name, finish, conversion_failure](std::optional<save::Failure> failure) {
+        [this, name, path, finish, conversion_failure](std::optional<save::Failure> failure) {
             queue_.step([&] {
+                if (failure && failure->kind == save::Failure::Kind::name_taken) {
+                    // A file took the name while the listing was written: it
+                    // gets the question now.
+                    confirm_then_save(name, path, finish);
+                    return;
+                }
                 if (failure) {
                     report_save_failure(name,
                                         save_reason(*failure, *conversion_failure, platform_));

@@ -32,11 +32,12 @@ inline constexpr std::u16string_view app_title = u"Plim";
 struct Engine {
     std::function<listing::PageResult(const std::string& path, std::int64_t file_pos)> read_page =
         listing::read_page;
-    std::function<std::optional<save::Failure>(const std::string& path,
-                                               const save::ProduceBytes& produce)>
-        save_file = [](const std::string& path, const save::ProduceBytes& produce) {
-            return save::save_file(path, produce);
-        };
+    std::function<std::optional<save::Failure>(
+        const std::string& path, const save::ProduceBytes& produce, save::Replace replace)>
+        save_file =
+            [](const std::string& path, const save::ProduceBytes& produce, save::Replace replace) {
+                return save::save_file(path, produce, save::stall_timeout, replace);
+            };
     // Whether a name is taken (a dangling link too), before a save.
     std::function<bool(const std::string& path)> name_taken = save::name_taken;
     // Whether two paths name one file (the listed file and a save's target).
@@ -95,7 +96,14 @@ class Commands {
     // The question before a file is replaced; true on Yes. Its default
     // button is No when the file is the one being listed.
     bool replace_confirmed(bool listed_file);
-    void save_as(const std::u16string& name, const std::string& path, const Finish& finish);
+    // Asks the question when the name is taken, and saves unless the answer
+    // is No.
+    void confirm_then_save(const std::u16string& name, const std::string& path,
+                           const Finish& finish);
+    // Writes the listing to `path`; over what has the name only as `replace`
+    // allows.
+    void save_as(const std::u16string& name, const std::string& path, save::Replace replace,
+                 const Finish& finish);
     void report_save_failure(const std::u16string& name, const std::u16string& reason);
 
     Controls& controls_;

@@ -55,6 +55,9 @@ std::string failure_text(const save::Failure& failure) {
         case Kind::no_copy:
             text = "cannot keep a copy of its old content before rewriting it (" + system + ")";
             break;
+        case Kind::name_taken:
+            text = "a file of that name was made meanwhile";
+            break;
     }
     if (!failure.kept_copy.empty()) {
         text += "; its old content is in " + failure.kept_copy;

@@ -8,10 +8,14 @@
 
 #include "dump/system.h"
 #include "system/read.h"
+#include "system/standard_descriptors.h"
 #include "system/stream.h"
 #include "system/write.h"
 
 int main(int argc, char** argv) {
+    // Before any file is opened: with standard error closed, the output
+    // file would take its number and get the warnings.
+    sys::hold_closed_standard_descriptors();
     return dump::plim_dump(argc, argv);
 }
 

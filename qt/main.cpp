@@ -10,8 +10,12 @@
 #include "qt/services.h"
 #include "qt/unreachable_display.h"
 #include "save/save_file.h"
+#include "system/standard_descriptors.h"
 
 int main(int argc, char* argv[]) {
+    // Before anything is opened: with standard error closed, the first file
+    // or connection opened would take its number and get Qt's warnings.
+    sys::hold_closed_standard_descriptors();
     save::ignore_write_signals();
     QApplication::setApplicationName(QStringLiteral("Plim"));
     QApplication::setApplicationVersion(QStringLiteral(PLIM_VERSION));

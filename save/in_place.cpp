@@ -62,16 +62,6 @@ int make_folders(const std::string& path) {
     }
 }
 
-// Flushes the entries of the folder of `path` to the disk.
-void flush_folder(const std::string& path) {
-    const std::string folder = path.substr(0, path.rfind('/') + 1);
-    Descriptor fd(
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid()) {
-        ::fsync(fd.get());
-    }
-}
-
 // Copies all of `from` into `to`; 0, or the system's error number.
 int copy_all(int from, int to) {
     std::vector<char> buffer(256 * 1024);
@@ -111,8 +101,7 @@ int keep_copy(const std::string& target, int from, std::optional<NewFile>& copy)
         if (error == 0) {
             error = file.give_hidden_name(where, copy_mark);
         }
-        if (error == 0) {
-            flush_folder(file.name());
+        if (error == 0 && (error = flush_folder(file.name())) == 0) {
             return 0;
         }
         copy.reset();

@@ -65,6 +65,9 @@ struct Failure {
         // Before a rewrite in place, no copy of the old content could be kept
         // (`error` says why), so the file was left as it was.
         no_copy,
+        // The name, free when the save began (`Replace::never`), was taken
+        // before the new file could have it; what has it was left alone.
+        name_taken,
     };
     Failure(Kind kind_ = Kind::system, int error_ = 0) : kind(kind_), error(error_) {}
 
@@ -75,6 +78,15 @@ struct Failure {
     std::string kept_copy;
 };
 
+// Whether a save may replace what has the name already.
+enum class Replace {
+    allowed,
+    // Only a free name is written: a name that is taken, or that is taken
+    // while the content is written (a file made meanwhile), ends the save
+    // with `Failure::Kind::name_taken` and leaves what has it alone.
+    never,
+};
+
 // Writes the bytes that `produce` gives as the whole content of the file at
 // `path` (a path's bytes, without NUL). Returns why when the file could not
 // be written.
@@ -82,7 +94,9 @@ struct Failure {
 // - A new file, or one that replaces an existing file, is written beside it
 //   as a file that cannot outlive the save (save/beside.h), flushed to the
 //   disk and only then renamed into place, so that a failure or a kill
-//   leaves the old file as it was. The new file
+//   leaves the old file as it was; the folder is flushed after the rename,
+//   so that a crash cannot bring the old file back once the save has said
+//   that it is done. The new file
 //   keeps the old one's permissions, extended attributes and access control
 //   list (and its owner, where that is allowed). A read-only file is not
 //   replaced; a file with more than one name (hard links) is rewritten in
@@ -100,8 +114,11 @@ struct Failure {
 //   `in_place_file_systems`), the save is refused.
 // - A device or a pipe is written to as it is, never replaced, and a save
 //   waits no longer than `stall` for one that takes no data.
+// - With `Replace::never`, only a free name is written, as above (the new
+//   file gets the name only where none has appeared meanwhile).
 [[nodiscard]] std::optional<Failure> save_file(const std::string& path, const ProduceBytes& produce,
-                                               std::chrono::milliseconds stall = stall_timeout);
+                                               std::chrono::milliseconds stall = stall_timeout,
+                                               Replace replace = Replace::allowed);
 
 // Makes a failed write an error that the save reports rather than the end of
 // the program: a pipe whose reader has gone (SIGPIPE) and a file that grows

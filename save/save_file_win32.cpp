@@ -275,7 +275,7 @@ Result replace_target(const std::wstring& target, const std::wstring& beside) {
 }  // namespace
 
 std::optional<Failure> save_file(const std::string& path, const ProduceBytes& produce,
-                                 std::chrono::milliseconds) {
+                                 std::chrono::milliseconds, Replace replace) {
     if (path.empty() || path.find('\0') != std::string::npos) {
         return system_failure(ERROR_INVALID_NAME);
     }
@@ -295,6 +295,8 @@ std::optional<Failure> save_file(const std::string& path, const ProduceBytes& pr
             }
             return device ? write_to_device(system_path(target), produce) : system_failure(error);
         }
+    } else if (replace == Replace::never) {
+        return Failure{Failure::Kind::name_taken, ERROR_FILE_EXISTS};
     } else if (existing.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         return system_failure(ERROR_ACCESS_DENIED);
     } else if (existing.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
@@ -331,7 +333,10 @@ std::optional<Failure> save_file(const std::string& path, const ProduceBytes& pr
     if (!move(beside, target)) {
         const int error = last_error();
         delete_file(beside);
-        return Failure{Failure::Kind::put_in_place, error};
+        // A new name is never moved over a file that took it meanwhile.
+        const bool taken = replace == Replace::never &&
+                           (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS);
+        return Failure{taken ? Failure::Kind::name_taken : Failure::Kind::put_in_place, error};
     }
     return std::nullopt;
 }

@@ -24,8 +24,7 @@ int last_error() {
     return static_cast<int>(GetLastError());
 }
 
-}  // namespace
-
+// What is at `path`, from its attributes, without opening it.
 int file_status(const std::string& path, FileStatus& status) {
     const std::wstring name = win32::system_path(path);
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -58,14 +57,21 @@ int file_status(const std::string& path, FileStatus& status) {
     return 0;
 }
 
+}  // namespace
+
+int InputFile::find(const std::string& path, FileStatus& status) {
+    path_ = path;
+    return file_status(path, status);
+}
+
 InputFile::~InputFile() {
     if (handle_ != -1) {
         CloseHandle(as_handle(handle_));
     }
 }
 
-int InputFile::open(const std::string& path) {
-    const HANDLE file = CreateFileW(win32::system_path(path).c_str(), GENERIC_READ,
+int InputFile::open() {
+    const HANDLE file = CreateFileW(win32::system_path(path_).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "listing/format.h"
@@ -72,9 +73,10 @@ class CommandsTest : public testing::Test {
             };
         }
         if (hold_saves) {
-            engine.save_file = [this](const std::string& path, const save::ProduceBytes& produce) {
+            engine.save_file = [this](const std::string& path, const save::ProduceBytes& produce,
+                                      save::Replace replace) {
                 gate.pass();
-                return save::save_file(path, produce);
+                return save::save_file(path, produce, save::stall_timeout, replace);
             };
         }
         return std::make_unique<app::Commands>(window, window, window, std::move(engine), 10ms);
@@ -243,6 +245,48 @@ TEST_F(CommandsTest, ASaveThatWaitsWritesTheViewAsItWasAndEndsLater) {
     EXPECT_TRUE(window.messages.empty());
     EXPECT_EQ(read_all(target), "File name=x\r\n\r\n\r\n");
     EXPECT_EQ(held->file_pos, 257);
+}
+
+// A file that another program makes under the chosen name after Save found
+// it free, while the listing is written: the question comes then, and only
+// Yes replaces that file.
+TEST_F(CommandsTest, AFileMadeMeanwhileGetsTheQuestion) {
+    for (const int answer : {app::mb::no, app::mb::yes}) {
+        SCOPED_TRACE(answer == app::mb::yes ? "Yes" : "No");
+        const std::string target = dir.path("saved.PLM");
+        std::error_code ignored;
+        std::filesystem::remove(native_path(target), ignored);
+        std::vector<save::Replace> saves;
+        app::Engine engine;
+        engine.save_file = [&](const std::string& path, const save::ProduceBytes& produce,
+                               save::Replace replace) {
+            saves.push_back(replace);
+            const save::ProduceBytes made_meanwhile = [&](const save::WriteBytes& write) {
+                if (saves.size() == 1) {
+                    dir.write("saved.PLM", {'t', 'h', 'e', 'i', 'r', 's'});
+                }
+                return produce(write);
+            };
+            return save::save_file(path, made_meanwhile, save::stall_timeout, replace);
+        };
+        ScriptedWindow w;
+        app::Commands commands(w, w, w, std::move(engine), 1h);
+        w.field = utf16(big);
+        commands.cmd_disp_Click();
+        w.dialog_answers.push_back(utf16(target));
+        w.message_answers.push_back(answer);
+        commands.mnu_file_save_Click();
+        EXPECT_FALSE(commands.busy());
+
+        EXPECT_EQ(w.beeps, 1);
+        ASSERT_EQ(w.messages.size(), 1u);
+        EXPECT_EQ(w.messages[0].prompt, u"上書きしますか");
+        EXPECT_EQ(w.messages[0].title, u"上書きの確認");
+        EXPECT_EQ(read_all(target), answer == app::mb::yes ? utf8(w.listing) + "\r\n" : "theirs");
+        EXPECT_EQ(saves, answer == app::mb::yes ? (std::vector<save::Replace>{
+                                                      save::Replace::never, save::Replace::allowed})
+                                                : std::vector<save::Replace>{save::Replace::never});
+    }
 }
 
 // What each command does on a disk that answers at once.

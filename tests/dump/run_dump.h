@@ -36,6 +36,7 @@ struct DumpCall {
     std::string in_path;
     const char* locale = "C";  // LC_ALL: the system's reasons in English
     std::string folder;        // the working folder, unless the test's own
+    std::vector<int> closed;   // standard descriptors to close (`2>&-`)
 };
 
 inline std::string slurp(const std::string& path) {
@@ -75,6 +76,9 @@ inline DumpRun run_dump(const TempDir& dir, DumpCall call) {
         }
         if (!call.folder.empty() && ::chdir(call.folder.c_str()) != 0) {
             ::_exit(127);
+        }
+        for (const int fd : call.closed) {
+            ::close(fd);
         }
         ::setenv("LC_ALL", call.locale, 1);
         std::vector<char*> argv;

@@ -2,8 +2,11 @@
 // otherwise, without one, a word and status 1; misuse, Qt's own options, and
 // a file named byte for byte, one whose name is not UTF-8 included, listed
 // as if typed in and displayed.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStyle>
@@ -360,6 +363,41 @@ class CommandLineTest : public QObject {
         QVERIFY2(err.contains(message + QLatin1Char('\n')), qPrintable(err));
         QVERIFY2(err.contains(QStringLiteral("Usage: ")), qPrintable(err));
         QCOMPARE(plim.readAllStandardOutput(), QByteArray());
+    }
+
+    // Started with its standard descriptors closed, plim holds them on
+    // /dev/null before it opens anything, so that neither a file nor the
+    // window system's connection takes their numbers (and Qt's warnings).
+    void closedStandardDescriptorsAreHeldOnDevNull() {
+        QProcess plim;
+        plim.setProgram(QStringLiteral(PLIM_PATH));
+        plim.setArguments(
+            {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral(PLIM_PATH)});
+        plim.setChildProcessModifier([] {
+            for (int fd = 0; fd < 3; ++fd) {
+                ::close(fd);
+            }
+        });
+        plim.start();
+        QVERIFY(plim.waitForStarted());
+        const QString fds = QStringLiteral("/proc/%1/fd/").arg(plim.processId());
+        // Once plim has all three, whoever opened them.
+        QStringList held;
+        QElapsedTimer waited;
+        waited.start();
+        while (held.size() < 3 && waited.elapsed() < 30000) {
+            held.clear();
+            for (int fd = 0; fd < 3; ++fd) {
+                const QString target = QFile::symLinkTarget(fds + QString::number(fd));
+                if (!target.isEmpty()) {
+                    held.append(target);
+                }
+            }
+            QTest::qWait(10);
+        }
+        plim.kill();
+        plim.waitForFinished();
+        QCOMPARE(held, QStringList(3, QStringLiteral("/dev/null")));
     }
 };
 
