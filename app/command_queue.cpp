@@ -10,6 +10,9 @@ CommandQueue::CommandQueue(std::function<void(const char* what)> report_unexpect
     : report_unexpected_(std::move(report_unexpected)), set_busy_(std::move(set_busy)) {}
 
 void CommandQueue::start(Command command) {
+    if (closed_) {
+        return;
+    }
     waiting_.push_back(std::move(command));
     if (!running_) {
         run_waiting();
@@ -59,6 +62,11 @@ void CommandQueue::step(const std::function<void()>& body) {
         }
     }
     end_command();
+}
+
+void CommandQueue::close() {
+    closed_ = true;
+    waiting_.clear();
 }
 
 void CommandQueue::waiting_for_disk() {

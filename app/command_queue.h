@@ -30,6 +30,9 @@ class CommandQueue {
     void step(const std::function<void()>& body);
     // The command under way waits for its file work beyond the grace period.
     void waiting_for_disk();
+    // The window has gone: the commands that wait are dropped, and none
+    // starts from now on.
+    void close();
 
     // Whether a command is under way or waiting its turn.
     bool busy() const { return running_ || !waiting_.empty(); }
@@ -44,6 +47,7 @@ class CommandQueue {
     bool in_run_waiting_ = false;
     bool quiet_ = false;       // the command under way ends without a word
     bool busy_shown_ = false;  // the window was told that a command waits
+    bool closed_ = false;
     std::deque<Command> waiting_;
 };
 

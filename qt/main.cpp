@@ -5,6 +5,7 @@
 
 #include "qt/command_line.h"
 #include "qt/form1.h"
+#include "qt/program_end.h"
 #include "qt/services.h"
 #include "save/save_file.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char* argv[]) {
     }
     plim::Services services;
     plim::Form1 Form1(services);
+    plim::ProgramEnd end(Form1.commands);
     Form1.show();
     if (command_line.file) {
         // Once the window is up, as if the user had typed the name and
@@ -43,5 +45,8 @@ int main(int argc, char* argv[]) {
             &Form1, [&Form1, file = *command_line.file] { Form1.display_file(file); },
             Qt::QueuedConnection);
     }
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The window has gone; a save that has begun ends before the program.
+    end.finish();
+    return status;
 }

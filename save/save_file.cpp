@@ -9,11 +9,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "save/attributes.h"
 #include "save/beside.h"
 #include "save/content.h"
 #include "save/in_place.h"
+#include "save/old_copies.h"
 #include "system/descriptor.h"
 
 namespace save {
@@ -108,6 +111,12 @@ Result write_to_device(const std::string& path, const struct stat& info,
     return close_now(fd);
 }
 
+// The current folder, ending in '/'; "/" when it cannot be told.
+std::string current_folder() {
+    const std::unique_ptr<char, decltype(&std::free)> folder(::getcwd(nullptr, 0), &std::free);
+    return folder && std::string_view(folder.get()) != "/" ? std::string(folder.get()) + '/' : "/";
+}
+
 // The file that the name `path`, which names an existing file, stands for:
 // through symbolic links, the file that they end at.
 std::optional<std::string> existing_target(const std::string& path, int& error) {
@@ -154,10 +163,27 @@ std::optional<std::string> missing_target(const std::string& path, int& error) {
     }
 }
 
+// Saves to the regular file `target` (`replace` when it exists, which `old`
+// describes, create otherwise), and then settles the copies of its old
+// content that killed rewrites left.
+Result save_regular(const std::string& target, const struct stat* old, const ProduceBytes& produce,
+                    Saved* saved) {
+    OldCopies copies(target.starts_with('/') ? target : current_folder() + target);
+    const ProduceBytes watched = copies.watch(produce);
+    Result failure = old ? replace_file(target, *old, watched) : create_file(target, watched);
+    if (!failure) {
+        std::vector<std::string> kept = copies.settle();
+        if (saved) {
+            saved->old_copies = std::move(kept);
+        }
+    }
+    return failure;
+}
+
 }  // namespace
 
 std::optional<Failure> save_file(const std::string& path, const ProduceBytes& produce,
-                                 std::chrono::milliseconds stall) {
+                                 std::chrono::milliseconds stall, Saved* saved) {
     if (path.empty() || path.find('\0') != std::string::npos) {
         return system_failure(EINVAL);
     }
@@ -168,7 +194,7 @@ std::optional<Failure> save_file(const std::string& path, const ProduceBytes& pr
             return system_failure(errno);  // a loop of links, a folder that cannot be read, ...
         }
         const auto target = missing_target(path, error);
-        return target ? create_file(*target, produce) : system_failure(error);
+        return target ? save_regular(*target, nullptr, produce, saved) : system_failure(error);
     }
     if (S_ISDIR(info.st_mode)) {
         return system_failure(EISDIR);
@@ -177,7 +203,7 @@ std::optional<Failure> save_file(const std::string& path, const ProduceBytes& pr
         return write_to_device(path, info, produce, stall);
     }
     const auto target = existing_target(path, error);
-    return target ? replace_file(*target, info, produce) : system_failure(error);
+    return target ? save_regular(*target, &info, produce, saved) : system_failure(error);
 }
 
 bool name_taken(const std::string& path) {

@@ -194,7 +194,7 @@ int create_beside(const std::wstring& target, Handle& file, std::wstring& name) 
 }  // namespace
 
 std::optional<Failure> save_file(const std::string& path, const ProduceBytes& produce,
-                                 std::chrono::milliseconds) {
+                                 std::chrono::milliseconds, Saved*) {
     if (path.empty() || path.find('\0') != std::string::npos) {
         return system_failure(ERROR_INVALID_NAME);
     }

@@ -71,9 +71,10 @@ class CommandsTest : public testing::Test {
             };
         }
         if (hold_saves) {
-            engine.save_file = [this](const std::string& path, const save::ProduceBytes& produce) {
+            engine.save_file = [this](const std::string& path, const save::ProduceBytes& produce,
+                                      save::Saved& saved) {
                 gate.pass();
-                return save::save_file(path, produce);
+                return save::save_file(path, produce, save::stall_timeout, &saved);
             };
         }
         return std::make_unique<app::Commands>(window, window, window, std::move(engine), 10ms);
