@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "listing/format.h"
@@ -177,6 +179,76 @@ TEST_F(CommandsTest, ASaveThatWaitsWritesTheViewAsItWasAndEndsLater) {
     EXPECT_TRUE(window.messages.empty());
     EXPECT_EQ(read_all(target), "File name=x\r\n\r\n\r\n");
     EXPECT_EQ(held->file_pos, 257);
+}
+
+// Exit while a save waits for the disk: the window goes at once, and the
+// program's end waits for the save, which writes the whole file.
+TEST_F(CommandsTest, ExitDuringASaveEndsTheWindowAtOnceAndTheSaveBeforeTheProgram) {
+    auto held = held_commands(false, true);
+    const std::string target = dir.path("saved.PLM");
+    window.field = utf16(big);
+    window.listing = u"File name=x\r\n\r\n";
+    window.dialog_answers.push_back(utf16(target));
+    held->mnu_file_save_Click();
+    ASSERT_TRUE(gate.reached(1));
+    EXPECT_TRUE(held->saving());
+    held->cmd_next_Click();  // waits for the save, and is dropped with the window
+    window.dialog_answers.push_back(utf16(dir.path("second.PLM")));
+    held->mnu_file_save_Click();
+    held->Command3_Click();
+    EXPECT_TRUE(window.ended);
+    held->mnu_file_open_Click();  // after the window: nothing
+    std::thread opener([this] {
+        std::this_thread::sleep_for(100ms);
+        gate.open();
+    });
+    held->finish_saves();  // as the program's end does
+    opener.join();
+    EXPECT_FALSE(held->saving());
+    EXPECT_EQ(read_all(target), "File name=x\r\n\r\n\r\n");
+    EXPECT_EQ(held->file_pos, 0);
+    EXPECT_EQ(window.dialogs.size(), 1u);
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(window.reports_without_window.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.path("second.PLM")));
+}
+
+// A save that fails after the window has closed shows no box, but says why
+// where the program can still tell the user.
+TEST_F(CommandsTest, ASaveThatFailsAfterTheWindowClosedIsReportedWithoutABox) {
+    auto held = held_commands(false, true);
+    const std::string target = dir.path("no/such/folder.PLM");
+    window.field = utf16(big);
+    window.listing = u"File name=x\r\n\r\n";
+    window.dialog_answers.push_back(utf16(target));
+    held->mnu_file_save_Click();
+    ASSERT_TRUE(gate.reached(1));
+    held->mnu_file_exit_Click();
+    gate.open();
+    held.reset();  // the window's end finishes the save
+    EXPECT_TRUE(window.messages.empty());
+    ASSERT_EQ(window.reports_without_window.size(), 1u);
+    EXPECT_EQ(window.reports_without_window[0],
+              u"保存できませんでした。\n" + utf16(target) +
+                  u"\n保存先のフォルダーに書き込み用の新しいファイルを作れませんでした（" +
+                  utf16(sys::error_text(system_errors::no_such_folder)) + u"）");
+}
+
+// With no save under way the program's end waits for nothing: a read that
+// the disk holds up is left to itself.
+TEST_F(CommandsTest, WithNoSaveUnderWayTheEndWaitsForNothing) {
+    auto held = held_commands(true, false);
+    window.field = utf16(big);
+    held->cmd_disp_Click();
+    ASSERT_TRUE(gate.reached(1));
+    EXPECT_FALSE(held->saving());
+    held->Command3_Click();
+    const auto start = std::chrono::steady_clock::now();
+    held->finish_saves();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    held.reset();
+    gate.open();
+    EXPECT_TRUE(window.reports_without_window.empty());
 }
 
 // What each command does on a disk that answers at once.
