@@ -383,6 +383,27 @@ const Case cases[] = {
                        utf16(sys::error_text(system_errors::no_such_folder)) + u"）");
          EXPECT_EQ(t.window.messages[0].buttons, app::mb::exclamation);
      }},
+    {"ASaveNamesACopyOfTheOldContentThatMayBeTheOnlyOne",
+     [](CommandsTest& t, app::Commands& c) {
+         const std::string target = t.dir.path("saved.PLM");
+         std::ofstream(target) << "part new";
+         std::ofstream(t.dir.path(".saved.PLM.plim-old-Ab3dE9")) << "old content";
+         t.window.field = utf16(t.big);
+         c.cmd_disp_Click();
+         t.window.dialog_answers.push_back(utf16(target));
+         t.window.message_answers.push_back(app::mb::yes);
+         c.mnu_file_save_Click();
+     },
+     [](CommandsTest& t, app::Commands&) {
+         ASSERT_EQ(t.window.messages.size(), 2u);
+         EXPECT_EQ(t.window.messages[1].prompt,
+                   u"保存しました。\n" + utf16(t.dir.path("saved.PLM")) +
+                       u"\n以前に途中で終わった保存が元の内容の控えを残しています。元の内容は"
+                       u"そこにしか残っていないかもしれないため、消さずに残してあります:\n" +
+                       utf16(t.dir.path(".saved.PLM.plim-old-Ab3dE9")));
+         EXPECT_EQ(t.window.messages[1].buttons, app::mb::information);
+         EXPECT_EQ(read_all(t.dir.path("saved.PLM")), utf8(t.window.listing) + "\r\n");
+     }},
     {"ExitEndsTheProgram", [](CommandsTest&, app::Commands& c) { c.mnu_file_exit_Click(); },
      [](CommandsTest& t, app::Commands&) { EXPECT_TRUE(t.window.ended); }},
 };
