@@ -383,6 +383,7 @@ const Case cases[] = {
                        utf16(sys::error_text(system_errors::no_such_folder)) + u"）");
          EXPECT_EQ(t.window.messages[0].buttons, app::mb::exclamation);
      }},
+#if !defined(_WIN32)  // only the POSIX save rewrites in place, with a copy
     {"ASaveNamesACopyOfTheOldContentThatMayBeTheOnlyOne",
      [](CommandsTest& t, app::Commands& c) {
          const std::string target = t.dir.path("saved.PLM");
@@ -404,6 +405,7 @@ const Case cases[] = {
          EXPECT_EQ(t.window.messages[1].buttons, app::mb::information);
          EXPECT_EQ(read_all(t.dir.path("saved.PLM")), utf8(t.window.listing) + "\r\n");
      }},
+#endif
     {"ExitEndsTheProgram", [](CommandsTest&, app::Commands& c) { c.mnu_file_exit_Click(); },
      [](CommandsTest& t, app::Commands&) { EXPECT_TRUE(t.window.ended); }},
 };
