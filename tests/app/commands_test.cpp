@@ -81,6 +81,17 @@ class CommandsTest : public testing::Test {
         }
         return std::make_unique<app::Commands>(window, window, window, std::move(engine), 10ms);
     }
+    // Commands whose save of a short listing to `target` has begun and waits
+    // at the gate.
+    std::unique_ptr<app::Commands> saving_to(const std::string& target) {
+        auto held = held_commands(false, true);
+        window.field = utf16(big);
+        window.listing = u"File name=x\r\n\r\n";
+        window.dialog_answers.push_back(utf16(target));
+        held->mnu_file_save_Click();
+        EXPECT_TRUE(gate.reached(1));
+        return held;
+    }
     // Runs the window's events until the commands have nothing more to do.
     void run_until_idle(const app::Commands& commands) {
         while (commands.busy()) {
@@ -164,13 +175,8 @@ TEST_F(CommandsTest, ExitDoesNotWaitAndNothingComesAfterIt) {
 }
 
 TEST_F(CommandsTest, ASaveThatWaitsWritesTheViewAsItWasAndEndsLater) {
-    auto held = held_commands(false, true);
     const std::string target = dir.path("saved.PLM");
-    window.field = utf16(big);
-    window.listing = u"File name=x\r\n\r\n";
-    window.dialog_answers.push_back(utf16(target));
-    held->mnu_file_save_Click();
-    ASSERT_TRUE(gate.reached(1));
+    auto held = saving_to(target);
     window.listing += u"typed meanwhile";  // after the bytes were made
     held->cmd_next_Click();                // waits for the save
     EXPECT_EQ(held->file_pos, 0);
@@ -184,13 +190,8 @@ TEST_F(CommandsTest, ASaveThatWaitsWritesTheViewAsItWasAndEndsLater) {
 // Exit while a save waits for the disk: the window goes at once, and the
 // program's end waits for the save, which writes the whole file.
 TEST_F(CommandsTest, ExitDuringASaveEndsTheWindowAtOnceAndTheSaveBeforeTheProgram) {
-    auto held = held_commands(false, true);
     const std::string target = dir.path("saved.PLM");
-    window.field = utf16(big);
-    window.listing = u"File name=x\r\n\r\n";
-    window.dialog_answers.push_back(utf16(target));
-    held->mnu_file_save_Click();
-    ASSERT_TRUE(gate.reached(1));
+    auto held = saving_to(target);
     EXPECT_TRUE(held->saving());
     held->cmd_next_Click();  // waits for the save, and is dropped with the window
     window.dialog_answers.push_back(utf16(dir.path("second.PLM")));
@@ -216,13 +217,8 @@ TEST_F(CommandsTest, ExitDuringASaveEndsTheWindowAtOnceAndTheSaveBeforeTheProgra
 // A save that fails after the window has closed shows no box, but says why
 // where the program can still tell the user.
 TEST_F(CommandsTest, ASaveThatFailsAfterTheWindowClosedIsReportedWithoutABox) {
-    auto held = held_commands(false, true);
     const std::string target = dir.path("no/such/folder.PLM");
-    window.field = utf16(big);
-    window.listing = u"File name=x\r\n\r\n";
-    window.dialog_answers.push_back(utf16(target));
-    held->mnu_file_save_Click();
-    ASSERT_TRUE(gate.reached(1));
+    auto held = saving_to(target);
     held->mnu_file_exit_Click();
     gate.open();
     held.reset();  // the window's end finishes the save
