@@ -231,8 +231,10 @@ class ExitDuringSaveTest : public QObject {
         env.insert(QStringLiteral("HOME"), run.dir->path());
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         // The child's end is no place for a leak check (its threads are
-        // still at work by design).
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        // still at work by design); and libxkbcommon-x11 reads past the end
+        // of the X server's answer with strndup() when Qt starts on X11.
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   QStringLiteral("detect_leaks=0:intercept_strndup=0"));
         QStringList args = {QStringLiteral("--save-and-end"), run.kind,        run.ending,
                             QString::number(run.at),          run.dir->path(), run.target(),
                             QString::number(listing_size)};
