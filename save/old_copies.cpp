@@ -76,7 +76,7 @@ bool copy_of_another(int fd, const std::string& target) {
     std::vector<char> value(target.size() + 1);
     const ssize_t size = ::fgetxattr(fd, copy_of_attribute, value.data(), value.size());
     if (size < 0) {
-        return errno != ENODATA && errno != ENOTSUP && errno != ERANGE;
+        return errno == ERANGE;  // longer than `target`: another file's path
     }
     return std::string_view(value.data(), static_cast<std::size_t>(size)) != target;
 }

@@ -110,6 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Another file of the same name, in another folder.
         CopyCase{"AnotherFilesCopy", true, "old", "old", "new", "/elsewhere/listing.PLM", false,
                  CopyCase::left},
+        CopyCase{"AnotherFilesCopyWithALongerPath", true, "old", "old", "new",
+                 "/a/folder/whose/path/is/longer/than/any/folder/that/the/tests/make/listing.PLM",
+                 false, CopyCase::left},
         // A save that runs holds its copy.
         CopyCase{"ARunningSavesCopy", false, "old", "old", "new", nullptr, true, CopyCase::left}),
     [](const auto& info) { return std::string(info.param.name); });
