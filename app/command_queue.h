@@ -37,6 +37,9 @@ class CommandQueue {
     // The command under way is about to show why it failed: the commands
     // waiting their turn behind it are dropped.
     void failure_shown();
+    // The window has gone: the commands that wait are dropped, and none
+    // starts from now on.
+    void close();
 
     // Whether a command is under way or waiting its turn.
     bool busy() const { return running_ || !waiting_.empty(); }
@@ -51,6 +54,7 @@ class CommandQueue {
     bool in_run_waiting_ = false;
     bool quiet_ = false;       // the command under way ends without a word
     bool busy_shown_ = false;  // the window was told that a command waits
+    bool closed_ = false;
     std::deque<Command> waiting_;
 };
 

@@ -40,10 +40,31 @@ Commands::Commands(Controls& controls, Services& services, const Platform& platf
       queue_([this](const char* what) { report_unexpected(what); },
              [this](bool busy) { controls_.set_busy(busy); }) {}
 
+Commands::~Commands() {
+    finish_saves();
+}
+
+void Commands::window_closed() {
+    closed_ = true;
+    queue_.close();
+}
+
+void Commands::finish_saves() {
+    window_closed();
+    work_.finish();
+}
+
+void Commands::tell(const std::u16string& prompt, int buttons) {
+    if (closed_) {
+        platform_.report_without_window(prompt);
+        return;
+    }
+    services_.message_box(prompt, buttons, app_title);
+}
+
 void Commands::report_unexpected(const char* what) {
-    services_.message_box(
-        what ? platform_.system_text(what) : std::u16string(u"予期しないエラーが発生しました。"),
-        mb::ok_only | mb::critical, app_title);
+    tell(what ? platform_.system_text(what) : std::u16string(u"予期しないエラーが発生しました。"),
+         mb::ok_only | mb::critical);
 }
 
 // ---------------------------------------------------------------------------
@@ -165,7 +186,9 @@ void Commands::Command2_Click() {
 }
 
 void Commands::mnu_file_exit_Click() {
-    // At once: whatever waits for the disk is left to itself.
+    // At once: a read that waits for the disk is left to itself, and a save
+    // that has begun goes on until the program ends (finish_saves()).
+    window_closed();
     controls_.end_program();
 }
 
@@ -182,8 +205,21 @@ void Commands::mnu_file_save_Click() {
 
 void Commands::report_save_failure(const std::u16string& name, const std::u16string& reason) {
     queue_.failure_shown();
-    services_.message_box(u"保存できませんでした。\n" + name + u'\n' + reason,
-                          mb::ok_only | mb::exclamation, app_title);
+    tell(u"保存できませんでした。\n" + name + u'\n' + reason, mb::ok_only | mb::exclamation);
+}
+
+void Commands::report_kept_copies(const std::u16string& name, const save::Saved& saved) {
+    if (saved.old_copies.empty()) {
+        return;
+    }
+    std::u16string prompt =
+        u"保存しました。\n" + name +
+        u"\n以前に途中で終わった保存が元の内容の控えを残しています。元の内容はそこにしか"
+        u"残っていないかもしれないため、消さずに残してあります:";
+    for (const std::string& copy : saved.old_copies) {
+        prompt += u'\n' + platform_.path_text(copy);
+    }
+    tell(prompt, mb::ok_only | mb::information);
 }
 
 void Commands::save(const Finish& finish) {
@@ -266,35 +302,45 @@ void Commands::save_as(const std::u16string& name, const std::string& path, save
             listing, [&](std::string_view block) { return bytes->put(block, deadline); });
         bytes->close(!*conversion_failure);
     };
-    const bool now = work_.run<std::optional<save::Failure>>(
-        [save = engine_.save_file, path, bytes, replace]() -> std::optional<save::Failure> {
-            std::optional<save::Failure> failure;
+    struct Outcome {
+        std::optional<save::Failure> failure;
+        save::Saved saved;
+    };
+    // Once it has begun, the save is finished even when the window closes
+    // meanwhile: cut off, it could leave the file half rewritten.
+    const bool now = work_.run<Outcome>(
+        [save = engine_.save_file, path, bytes, replace]() {
+            Outcome outcome;
             try {
-                failure = save(
+                outcome.failure = save(
                     path, [&bytes](const save::WriteBytes& write) { return bytes->drain(write); },
-                    replace);
+                    replace, outcome.saved);
             } catch (const std::bad_alloc&) {
-                failure = save::Failure{save::Failure::Kind::system, ENOMEM};
+                outcome.failure = save::Failure{save::Failure::Kind::system, ENOMEM};
             }
             bytes->stop();
-            return failure;
+            return outcome;
         },
-        [this, name, path, finish, conversion_failure](std::optional<save::Failure> failure) {
+        [this, name, path, finish, conversion_failure](Outcome outcome) {
             queue_.step([&] {
-                if (failure && failure->kind == save::Failure::Kind::name_taken) {
+                if (outcome.failure && outcome.failure->kind == save::Failure::Kind::name_taken &&
+                    !closed_) {
                     // A file took the name while the listing was written: it
-                    // gets the question now.
+                    // gets the question now (once the window has gone, none
+                    // can be asked, and that file is left alone).
                     confirm_then_save(name, path, finish);
                     return;
                 }
-                if (failure) {
-                    report_save_failure(name,
-                                        save_reason(*failure, *conversion_failure, platform_));
+                if (outcome.failure) {
+                    report_save_failure(
+                        name, save_reason(*outcome.failure, *conversion_failure, platform_));
+                } else {
+                    report_kept_copies(name, outcome.saved);
                 }
                 finish();
             });
         },
-        convert);
+        convert, FileWork::Ending::wait);
     if (!now) {
         queue_.waiting_for_disk();
     }

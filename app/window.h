@@ -62,6 +62,7 @@ inline constexpr int yes_no = 4;
 inline constexpr int critical = 16;
 inline constexpr int question = 32;
 inline constexpr int exclamation = 48;
+inline constexpr int information = 64;
 // The second button (No) is the one that Enter presses.
 inline constexpr int default_button2 = 256;
 
@@ -129,6 +130,10 @@ class Platform {
     // Runs `task` on the window's thread as soon as it is free. May be
     // called from any thread.
     virtual void post(std::function<void()> task) const = 0;
+
+    // Tells the user `message` where no window is left to show it in: what
+    // a save that ended after the window had closed has to say.
+    virtual void report_without_window(std::u16string_view message) const = 0;
 };
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <cstdio>
 
 #include "qt/narrow.h"
 #include "qt/path_text.h"
@@ -67,6 +68,15 @@ void PlatformBinding::post(std::function<void()> task) const {
     // The application lives longer than any window, and takes calls from
     // any thread.
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+}
+
+void PlatformBinding::report_without_window(std::u16string_view message) const {
+    QByteArray text;
+    NarrowEncoder encoder;
+    (void)encoder.append(QStringLiteral("plim: %1\n").arg(to_qstring(message)), text);
+    (void)encoder.finish(text);
+    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+    std::fflush(stderr);
 }
 
 }  // namespace plim

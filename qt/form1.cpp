@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFont>
 #include <QIcon>
@@ -202,6 +203,11 @@ void Form1::set_page_buffer(std::u16string_view text) {
 
 void Form1::set_caption(std::u16string_view caption) {
     setCaption(to_qstring(caption));
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    commands.window_closed();
+    Form::closeEvent(event);
 }
 
 void Form1::end_program() {

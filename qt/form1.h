@@ -70,6 +70,9 @@ class Form1 : public Form, private app::Controls {
 
   protected:
     void Form_Resize() override;
+    // Whatever closes the window (終了, the close box, Alt+F4) closes it for
+    // the commands too.
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     // The controls' places and sizes, the listing's font and the tab order.

@@ -7,6 +7,7 @@
 #include "qt/command_line.h"
 #include "qt/form1.h"
 #include "qt/japanese_font.h"
+#include "qt/program_end.h"
 #include "qt/services.h"
 #include "qt/unreachable_display.h"
 #include "save/save_file.h"
@@ -46,6 +47,7 @@ int main(int argc, char* argv[]) {
     }
     plim::Services services;
     plim::Form1 Form1(services);
+    plim::ProgramEnd end(Form1.commands);
     Form1.show();
     if (command_line.file) {
         // Once the window is up, as if the user had typed the name and
@@ -54,5 +56,8 @@ int main(int argc, char* argv[]) {
             &Form1, [&Form1, file = *command_line.file] { Form1.display_file(file); },
             Qt::QueuedConnection);
     }
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The window has gone; a save that has begun ends before the program.
+    end.finish();
+    return status;
 }

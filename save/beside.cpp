@@ -219,22 +219,28 @@ void remove_leftovers(const std::string& folder) {
         if (!is_hidden_name(entry->d_name)) {
             continue;
         }
-        // A save that runs holds the exclusive lock on its file: a file that
-        // takes a lock is no running save's. The lock asked for is a shared
-        // one, which a file open for reading takes everywhere: NFS, which
-        // makes file locks of flock(), takes an exclusive one only on a file
-        // open for writing, and a leftover may be read-only.
-        Descriptor fd(::openat(dir_fd, entry->d_name,
-                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat own {
-        }, named{};
-        if (fd.valid() && ::fstat(fd.get(), &own) == 0 && S_ISREG(own.st_mode) &&
-            ::flock(fd.get(), LOCK_SH | LOCK_NB) == 0 &&
-            ::fstatat(dir_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            same_file(own, named)) {
+        if (take_unowned(dir_fd, entry->d_name).valid()) {
             ::unlinkat(dir_fd, entry->d_name, 0);
         }
     }
+}
+
+Descriptor take_unowned(int dir_fd, const char* name) {
+    // A save that runs holds the exclusive lock on its file: a file that
+    // takes a lock is no running save's. The lock asked for is a shared
+    // one, which a file open for reading takes everywhere: NFS, which makes
+    // file locks of flock(), takes an exclusive one only on a file open for
+    // writing, and a leftover may be read-only.
+    Descriptor fd(
+        ::openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat own {
+    }, named{};
+    if (fd.valid() && ::fstat(fd.get(), &own) == 0 && S_ISREG(own.st_mode) &&
+        ::flock(fd.get(), LOCK_SH | LOCK_NB) == 0 &&
+        ::fstatat(dir_fd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(own, named)) {
+        return fd;
+    }
+    return Descriptor();
 }
 
 }  // namespace save

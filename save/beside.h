@@ -84,4 +84,10 @@ int flush_folder(const std::string& path);
 // owns: what killed saves left. A file that cannot be removed stays.
 void remove_leftovers(const std::string& folder);
 
+// The entry `name` of the folder open as `dir_fd`, opened and locked, when it
+// is a regular file that no running save owns: a save holds the lock on the
+// files it makes (NewFile) for as long as it runs. Invalid otherwise. The
+// lock lasts as long as the descriptor.
+sys::Descriptor take_unowned(int dir_fd, const char* name);
+
 }  // namespace save

@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <linux/magic.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "save/beside.h"
+#include "save/old_copies.h"
 #include "system/write.h"
 
 namespace save {
@@ -26,26 +27,6 @@ using sys::Descriptor;
 long file_system_type(int fd) {
     struct statfs fs {};
     return ::fstatfs(fd, &fs) == 0 ? static_cast<long>(fs.f_type) : 0;
-}
-
-// The user's cache folder for Plim: $XDG_CACHE_HOME/plim, by default
-// ~/.cache/plim; empty when the user has no home.
-std::string cache_folder() {
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/') {
-        return std::string(cache) + "/plim";
-    }
-    std::string home;
-    if (const char* from_environment = std::getenv("HOME"); from_environment && *from_environment) {
-        home = from_environment;
-    } else {
-        std::vector<char> buffer(16384);
-        passwd entry{};
-        passwd* found = nullptr;
-        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
-            home = found->pw_dir;
-        }
-    }
-    return home.empty() ? std::string() : home + "/.cache/plim";
 }
 
 // Makes the folder `path` and its parents, for the user alone; 0 when it
@@ -96,6 +77,9 @@ int keep_copy(const std::string& target, int from, std::optional<NewFile>& copy)
         NewFile& file = copy.emplace();
         if ((error = file.create(where, S_IRUSR | S_IWUSR)) == 0 &&
             (error = copy_all(from, file.fd())) == 0) {
+            // Which file it is a copy of, for a later save of that file to
+            // find it (save/old_copies.h), where the file system takes it.
+            (void)::fsetxattr(file.fd(), copy_of_attribute, target.data(), target.size(), 0);
             error = ::fsync(file.fd()) == 0 ? 0 : errno;
         }
         if (error == 0) {

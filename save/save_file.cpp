@@ -9,11 +9,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "save/attributes.h"
 #include "save/beside.h"
 #include "save/content.h"
 #include "save/in_place.h"
+#include "save/old_copies.h"
 #include "system/descriptor.h"
 
 namespace save {
@@ -120,6 +123,12 @@ Result write_to_device(const std::string& path, const struct stat& info,
     return close_now(fd);
 }
 
+// The current folder, ending in '/'; "/" when it cannot be told.
+std::string current_folder() {
+    const std::unique_ptr<char, decltype(&std::free)> folder(::getcwd(nullptr, 0), &std::free);
+    return folder && std::string_view(folder.get()) != "/" ? std::string(folder.get()) + '/' : "/";
+}
+
 // The file that the name `path`, which names an existing file, stands for:
 // through symbolic links, the file that they end at.
 std::optional<std::string> existing_target(const std::string& path, int& error) {
@@ -166,10 +175,29 @@ std::optional<std::string> missing_target(const std::string& path, int& error) {
     }
 }
 
+// Saves to the regular file `target` (`replace` when it exists, which `old`
+// describes, create otherwise, over what has the name meanwhile only as
+// `replace` allows), and then settles the copies of its old content that
+// killed rewrites left.
+Result save_regular(const std::string& target, const struct stat* old, const ProduceBytes& produce,
+                    Replace replace, Saved* saved) {
+    OldCopies copies(target.starts_with('/') ? target : current_folder() + target);
+    const ProduceBytes watched = copies.watch(produce);
+    Result failure =
+        old ? replace_file(target, *old, watched) : create_file(target, watched, replace);
+    if (!failure) {
+        std::vector<std::string> kept = copies.settle();
+        if (saved) {
+            saved->old_copies = std::move(kept);
+        }
+    }
+    return failure;
+}
+
 }  // namespace
 
 std::optional<Failure> save_file(const std::string& path, const ProduceBytes& produce,
-                                 std::chrono::milliseconds stall, Replace replace) {
+                                 std::chrono::milliseconds stall, Replace replace, Saved* saved) {
     if (path.empty() || path.find('\0') != std::string::npos) {
         return system_failure(EINVAL);
     }
@@ -179,7 +207,8 @@ std::optional<Failure> save_file(const std::string& path, const ProduceBytes& pr
         if (::lstat(path.c_str(), &entry) == 0) {
             return name_taken_failure();
         }
-        return errno == ENOENT ? create_file(path, produce, replace) : system_failure(errno);
+        return errno == ENOENT ? save_regular(path, nullptr, produce, replace, saved)
+                               : system_failure(errno);
     }
     struct stat info {};
     int error = 0;
@@ -188,7 +217,8 @@ std::optional<Failure> save_file(const std::string& path, const ProduceBytes& pr
             return system_failure(errno);  // a loop of links, a folder that cannot be read, ...
         }
         const auto target = missing_target(path, error);
-        return target ? create_file(*target, produce, replace) : system_failure(error);
+        return target ? save_regular(*target, nullptr, produce, replace, saved)
+                      : system_failure(error);
     }
     if (S_ISDIR(info.st_mode)) {
         return system_failure(EISDIR);
@@ -197,7 +227,7 @@ std::optional<Failure> save_file(const std::string& path, const ProduceBytes& pr
         return write_to_device(path, info, produce, stall);
     }
     const auto target = existing_target(path, error);
-    return target ? replace_file(*target, info, produce) : system_failure(error);
+    return target ? save_regular(*target, &info, produce, replace, saved) : system_failure(error);
 }
 
 bool name_taken(const std::string& path) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace save {
 
@@ -87,6 +88,15 @@ enum class Replace {
     never,
 };
 
+// What a save that succeeded has to tell.
+struct Saved {
+    // Copies of the file's old content that earlier rewrites in place left
+    // (they were killed) and that may hold the only old content, which the
+    // file now holds neither as it was before this save nor as this save
+    // wrote it: kept, for the user to look at (see save/old_copies.h).
+    std::vector<std::string> old_copies;
+};
+
 // Writes the bytes that `produce` gives as the whole content of the file at
 // `path` (a path's bytes, without NUL). Returns why when the file could not
 // be written.
@@ -112,13 +122,17 @@ enum class Replace {
 //   the disk, and kept (`kept_copy`) when writing it failed. On a file
 //   system where that reservation promises nothing (one that is not in
 //   `in_place_file_systems`), the save is refused.
+// - A save that succeeds removes the copies of the file's old content that
+//   earlier, killed rewrites left and that nothing can be lost with; it
+//   names the others in `saved` (save/old_copies.h).
 // - A device or a pipe is written to as it is, never replaced, and a save
 //   waits no longer than `stall` for one that takes no data.
 // - With `Replace::never`, only a free name is written, as above (the new
 //   file gets the name only where none has appeared meanwhile).
 [[nodiscard]] std::optional<Failure> save_file(const std::string& path, const ProduceBytes& produce,
                                                std::chrono::milliseconds stall = stall_timeout,
-                                               Replace replace = Replace::allowed);
+                                               Replace replace = Replace::allowed,
+                                               Saved* saved = nullptr);
 
 // Makes a failed write an error that the save reports rather than the end of
 // the program: a pipe whose reader has gone (SIGPIPE) and a file that grows

@@ -275,7 +275,7 @@ Result replace_target(const std::wstring& target, const std::wstring& beside) {
 }  // namespace
 
 std::optional<Failure> save_file(const std::string& path, const ProduceBytes& produce,
-                                 std::chrono::milliseconds, Replace replace) {
+                                 std::chrono::milliseconds, Replace replace, Saved*) {
     if (path.empty() || path.find('\0') != std::string::npos) {
         return system_failure(ERROR_INVALID_NAME);
     }

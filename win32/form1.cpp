@@ -384,7 +384,28 @@ LRESULT Form1::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             }
             return 0;
         }
+        case WM_QUERYENDSESSION:
+            // The session may end. A save that has begun holds it up once it
+            // ends (WM_ENDSESSION), and the system shows why.
+            if (commands.saving()) {
+                ShutdownBlockReasonCreate(hwnd_, L"ファイルを保存しています。");
+            }
+            return TRUE;
+        case WM_ENDSESSION:
+            if (wparam != FALSE) {
+                // The session ends, and the program with it once this returns:
+                // as 終了, but the save that has begun ends first.
+                commands.finish_saves();
+                ShutdownBlockReasonDestroy(hwnd_);
+                commands.mnu_file_exit_Click();
+            } else {
+                ShutdownBlockReasonDestroy(hwnd_);
+            }
+            return 0;
         case WM_DESTROY:
+            // Whatever closes the window (終了, the close box, Alt+F4) closes
+            // it for the commands too.
+            commands.window_closed();
             KillTimer(hwnd_, busy_timer);
             queue_->close();
             if (quit_when_closed_) {

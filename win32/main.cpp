@@ -41,5 +41,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
             DispatchMessageW(&message);
         }
     }
+    // The window has gone; a save that has begun ends before the program.
+    Form1.commands.finish_saves();
     return static_cast<int>(message.wParam);
 }

@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "listing/format.h"
@@ -74,12 +75,23 @@ class CommandsTest : public testing::Test {
         }
         if (hold_saves) {
             engine.save_file = [this](const std::string& path, const save::ProduceBytes& produce,
-                                      save::Replace replace) {
+                                      save::Replace replace, save::Saved& saved) {
                 gate.pass();
-                return save::save_file(path, produce, save::stall_timeout, replace);
+                return save::save_file(path, produce, save::stall_timeout, replace, &saved);
             };
         }
         return std::make_unique<app::Commands>(window, window, window, std::move(engine), 10ms);
+    }
+    // Commands whose save of a short listing to `target` has begun and waits
+    // at the gate.
+    std::unique_ptr<app::Commands> saving_to(const std::string& target) {
+        auto held = held_commands(false, true);
+        window.field = utf16(big);
+        window.listing = u"File name=x\r\n\r\n";
+        window.dialog_answers.push_back(utf16(target));
+        held->mnu_file_save_Click();
+        EXPECT_TRUE(gate.reached(1));
+        return held;
     }
     // Runs the window's events until the commands have nothing more to do.
     void run_until_idle(const app::Commands& commands) {
@@ -230,13 +242,8 @@ TEST_F(CommandsTest, ExitDoesNotWaitAndNothingComesAfterIt) {
 }
 
 TEST_F(CommandsTest, ASaveThatWaitsWritesTheViewAsItWasAndEndsLater) {
-    auto held = held_commands(false, true);
     const std::string target = dir.path("saved.PLM");
-    window.field = utf16(big);
-    window.listing = u"File name=x\r\n\r\n";
-    window.dialog_answers.push_back(utf16(target));
-    held->mnu_file_save_Click();
-    ASSERT_TRUE(gate.reached(1));
+    auto held = saving_to(target);
     window.listing += u"typed meanwhile";  // after the bytes were made
     held->cmd_next_Click();                // waits for the save
     EXPECT_EQ(held->file_pos, 0);
@@ -259,7 +266,7 @@ TEST_F(CommandsTest, AFileMadeMeanwhileGetsTheQuestion) {
         std::vector<save::Replace> saves;
         app::Engine engine;
         engine.save_file = [&](const std::string& path, const save::ProduceBytes& produce,
-                               save::Replace replace) {
+                               save::Replace replace, save::Saved& saved) {
             saves.push_back(replace);
             const save::ProduceBytes made_meanwhile = [&](const save::WriteBytes& write) {
                 if (saves.size() == 1) {
@@ -267,7 +274,7 @@ TEST_F(CommandsTest, AFileMadeMeanwhileGetsTheQuestion) {
                 }
                 return produce(write);
             };
-            return save::save_file(path, made_meanwhile, save::stall_timeout, replace);
+            return save::save_file(path, made_meanwhile, save::stall_timeout, replace, &saved);
         };
         ScriptedWindow w;
         app::Commands commands(w, w, w, std::move(engine), 1h);
@@ -287,6 +294,66 @@ TEST_F(CommandsTest, AFileMadeMeanwhileGetsTheQuestion) {
                                                       save::Replace::never, save::Replace::allowed})
                                                 : std::vector<save::Replace>{save::Replace::never});
     }
+}
+
+// Exit while a save waits for the disk: the window goes at once, and the
+// program's end waits for the save, which writes the whole file.
+TEST_F(CommandsTest, ExitDuringASaveEndsTheWindowAtOnceAndTheSaveBeforeTheProgram) {
+    const std::string target = dir.path("saved.PLM");
+    auto held = saving_to(target);
+    EXPECT_TRUE(held->saving());
+    held->cmd_next_Click();  // waits for the save, and is dropped with the window
+    window.dialog_answers.push_back(utf16(dir.path("second.PLM")));
+    held->mnu_file_save_Click();
+    held->Command3_Click();
+    EXPECT_TRUE(window.ended);
+    held->mnu_file_open_Click();  // after the window: nothing
+    std::thread opener([this] {
+        std::this_thread::sleep_for(100ms);
+        gate.open();
+    });
+    held->finish_saves();  // as the program's end does
+    opener.join();
+    EXPECT_FALSE(held->saving());
+    EXPECT_EQ(read_all(target), "File name=x\r\n\r\n\r\n");
+    EXPECT_EQ(held->file_pos, 0);
+    EXPECT_EQ(window.dialogs.size(), 1u);
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(window.reports_without_window.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.path("second.PLM")));
+}
+
+// A save that fails after the window has closed shows no box, but says why
+// where the program can still tell the user.
+TEST_F(CommandsTest, ASaveThatFailsAfterTheWindowClosedIsReportedWithoutABox) {
+    const std::string target = dir.path("no/such/folder.PLM");
+    auto held = saving_to(target);
+    held->mnu_file_exit_Click();
+    gate.open();
+    held.reset();  // the window's end finishes the save
+    EXPECT_TRUE(window.messages.empty());
+    ASSERT_EQ(window.reports_without_window.size(), 1u);
+    EXPECT_EQ(window.reports_without_window[0],
+              u"保存できませんでした。\n" + utf16(target) +
+                  u"\n保存先のフォルダーに書き込み用の新しいファイルを作れませんでした（" +
+                  utf16(sys::error_text(system_errors::no_such_folder)) + u"）");
+}
+
+// With no save under way the program's end waits for nothing: a read that
+// the disk holds up is left to itself.
+TEST_F(CommandsTest, WithNoSaveUnderWayTheEndWaitsForNothing) {
+    auto held = held_commands(true, false);
+    window.field = utf16(big);
+    held->cmd_disp_Click();
+    ASSERT_TRUE(gate.reached(1));
+    EXPECT_FALSE(held->saving());
+    held->Command3_Click();
+    const auto start = std::chrono::steady_clock::now();
+    held->finish_saves();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    held.reset();
+    gate.open();
+    EXPECT_TRUE(window.reports_without_window.empty());
 }
 
 // What each command does on a disk that answers at once.
@@ -422,6 +489,29 @@ const Case cases[] = {
                        utf16(sys::error_text(system_errors::no_such_folder)) + u"）");
          EXPECT_EQ(t.window.messages[0].buttons, app::mb::exclamation);
      }},
+#if !defined(_WIN32)  // only the POSIX save rewrites in place, with a copy
+    {"ASaveNamesACopyOfTheOldContentThatMayBeTheOnlyOne",
+     [](CommandsTest& t, app::Commands& c) {
+         const std::string target = t.dir.path("saved.PLM");
+         std::ofstream(target) << "part new";
+         std::ofstream(t.dir.path(".saved.PLM.plim-old-Ab3dE9")) << "old content";
+         t.window.field = utf16(t.big);
+         c.cmd_disp_Click();
+         t.window.dialog_answers.push_back(utf16(target));
+         t.window.message_answers.push_back(app::mb::yes);
+         c.mnu_file_save_Click();
+     },
+     [](CommandsTest& t, app::Commands&) {
+         ASSERT_EQ(t.window.messages.size(), 2u);
+         EXPECT_EQ(t.window.messages[1].prompt,
+                   u"保存しました。\n" + utf16(t.dir.path("saved.PLM")) +
+                       u"\n以前に途中で終わった保存が元の内容の控えを残しています。元の内容は"
+                       u"そこにしか残っていないかもしれないため、消さずに残してあります:\n" +
+                       utf16(t.dir.path(".saved.PLM.plim-old-Ab3dE9")));
+         EXPECT_EQ(t.window.messages[1].buttons, app::mb::information);
+         EXPECT_EQ(read_all(t.dir.path("saved.PLM")), utf8(t.window.listing) + "\r\n");
+     }},
+#endif
     {"ExitEndsTheProgram", [](CommandsTest&, app::Commands& c) { c.mnu_file_exit_Click(); },
      [](CommandsTest& t, app::Commands&) { EXPECT_TRUE(t.window.ended); }},
 };

@@ -97,6 +97,12 @@ class ScriptedWindow : public app::Controls, public app::Services, public app::P
         return std::nullopt;
     }
 
+    // What was reported once the window had closed.
+    mutable std::vector<std::u16string> reports_without_window;
+    void report_without_window(std::u16string_view message) const override {
+        reports_without_window.emplace_back(message);
+    }
+
     // The event queue: what the commands posted, run when the test says.
     void post(std::function<void()> task) const override {
         std::lock_guard lock(events_mutex_);

@@ -274,6 +274,53 @@ TEST_F(CommandsTest, ExitFromTheMenuAndClosingTheWindowEndTheProgram) {
     EXPECT_TRUE(services.messages.empty());
 }
 
+// Whatever ends the program while a save waits for the disk (the close box,
+// 終了, the session's end), the window's commands stop, nothing is shown, and
+// the save is finished before the program ends.
+TEST_F(CommandsTest, EndingDuringASaveFinishesTheSaveFirst) {
+    for (const char* way : {"close box", "exit", "end of session"}) {
+        SCOPED_TRACE(way);
+        Gate gate;
+        win32::Form1Options options;  // the usual 50 ms grace period
+        options.engine.save_file = [&gate](const std::string& path,
+                                           const save::ProduceBytes& produce, save::Replace replace,
+                                           save::Saved& saved) {
+            gate.pass();
+            return save::save_file(path, produce, save::stall_timeout, replace, &saved);
+        };
+        form.reset();
+        open_window(std::move(options));
+        TestFolder folder;
+        const std::u16string target = folder / u"保存.PLM";
+        set_field(u"x");
+        form->listing().set_text(u"File name=x\r\n\r\n");
+        services.dialog_answers = {target};
+        choose(win32::Form1::id_mnu_file_save);
+        ASSERT_TRUE(gate.reached(1));
+        EXPECT_TRUE(form->commands.saving());
+        std::thread opener([&gate] {
+            Sleep(200);
+            gate.open();
+        });
+        if (std::string_view(way) == "close box") {
+            SendMessageW(form->hwnd(), WM_CLOSE, 0, 0);
+        } else if (std::string_view(way) == "exit") {
+            click(form->Command3);
+        } else {
+            EXPECT_EQ(SendMessageW(form->hwnd(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+            // The session ends once this returns: the save has ended by then.
+            SendMessageW(form->hwnd(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+            EXPECT_FALSE(form->commands.saving());
+            EXPECT_EQ(read_file(target), "File name=x\r\n\r\n\r\n");
+        }
+        EXPECT_EQ(form->hwnd(), nullptr);
+        form->commands.finish_saves();  // as wWinMain does after its loop
+        opener.join();
+        EXPECT_EQ(read_file(target), "File name=x\r\n\r\n\r\n");
+        EXPECT_TRUE(services.messages.empty());
+    }
+}
+
 // A drop of files, as the shell hands it to the window.
 HGLOBAL dropped_files(const std::vector<std::u16string>& paths) {
     std::u16string names;

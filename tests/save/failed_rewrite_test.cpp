@@ -1,0 +1,107 @@
+// A rewrite in place that fails once it has begun to change the file (an I/O
+// error, a full disk): the copy of the old content is kept, flushed, and
+// named in the failure, for the user to get the old content back.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "save/save_file.h"
+#include "tests/listing/temp_dir.h"
+#include "tests/save/save_files.h"
+#include "tests/save/traced_child.h"
+
+namespace {
+
+struct FailedCall {
+    const char* name;
+    long number;  // the system call that fails on the file being rewritten
+    int error;
+};
+
+void PrintTo(const FailedCall& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// The path of the child's descriptor `fd`.
+std::string path_of(pid_t child, unsigned long long fd) {
+    char buffer[PATH_MAX];
+    const std::string link = "/proc/" + std::to_string(child) + "/fd/" + std::to_string(fd);
+    const ssize_t size = ::readlink(link.c_str(), buffer, sizeof buffer);
+    return size > 0 ? std::string(buffer, static_cast<std::size_t>(size)) : std::string();
+}
+
+class FailedRewrites : public ::testing::TestWithParam<FailedCall> {
+  protected:
+    void SetUp() override { ASSERT_TRUE(dir.ok()); }
+    TempDir dir;
+};
+
+TEST_P(FailedRewrites, KeepTheCopyOfTheOldContentAndNameIt) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the tracer makes a call fail on x86-64 only";
+#endif
+    const FailedCall& c = GetParam();
+    // A file with a second name is rewritten in place, for both names.
+    const std::string target = dir.path("listing.PLM");
+    const std::string old = listing_of(100'000);
+    const std::string content = listing_of(300'000);
+    write_file(target, old);
+    ASSERT_EQ(::link(target.c_str(), dir.path("second.PLM").c_str()), 0);
+
+    // The child tells how its save ended: the failure, then the kept copy.
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    bool failed = false;
+    const auto calls = run_traced(
+        [&](pid_t child, const __ptrace_syscall_info& call, int) {
+            if (!failed && static_cast<long>(call.entry.nr) == c.number &&
+                path_of(child, call.entry.args[0]) == target) {
+                failed = true;
+                return TracedCall{TracedCall::Action::fail, c.error};
+            }
+            return TracedCall{};
+        },
+        [&] {
+            const auto failure = save::save_file(target, bytes_of(content));
+            const std::string told =
+                describe(failure) + '\n' + (failure ? failure->kept_copy : std::string());
+            (void)!::write(report[1], told.data(), told.size());
+        });
+    ::close(report[1]);
+    std::string told;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) {
+        told.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(report[0]);
+    if (!calls) {
+        GTEST_SKIP() << "cannot trace a child process here";
+    }
+    ASSERT_TRUE(failed) << "the save made no such call on the file";
+
+    const std::string failure = told.substr(0, told.find('\n'));
+    const std::string kept = told.substr(told.find('\n') + 1);
+    EXPECT_EQ(failure, describe(save::Failure::Kind::system, c.error));
+    // The file has begun to change; its old content is in the copy named.
+    EXPECT_NE(read_file(target), old);
+    ASSERT_FALSE(kept.empty()) << "no copy named";
+    EXPECT_EQ(kept.substr(0, dir.path(".listing.PLM.plim-old-").size()),
+              dir.path(".listing.PLM.plim-old-"));
+    EXPECT_TRUE(read_file(kept) == old) << "the copy does not hold the old content";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedRewrites,
+                         ::testing::Values(FailedCall{"WriteIoError", SYS_write, EIO},
+                                           FailedCall{"WriteDiskFull", SYS_write, ENOSPC},
+                                           FailedCall{"FlushIoError", SYS_fdatasync, EIO}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
