@@ -46,16 +46,6 @@ Label::Label(const QString& caption, QWidget* parent) : Control<QLabel>(caption,
 
 TextBox::TextBox(QWidget* parent) : Control<QLineEdit>(parent) {}
 
-PageBuffer::PageBuffer(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
-    setFocusPolicy(Qt::NoFocus);
-    setVisible(false);
-}
-
-void PageBuffer::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    hide();
-}
-
 void ClientArea::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (on_resize) {

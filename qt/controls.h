@@ -62,20 +62,6 @@ class TextBox : public Control<QLineEdit> {
     void setText(const QString& text) { QLineEdit::setText(text); }
 };
 
-// A text box that is never shown: it keeps whatever text is set into it.
-class PageBuffer : public QWidget {
-  public:
-    PageBuffer(const QString& text, QWidget* parent);
-    const QString& Text() const { return text_; }
-    void setText(const QString& text) { text_ = text; }
-
-  protected:
-    void showEvent(QShowEvent* event) override;
-
-  private:
-    QString text_;
-};
-
 // The client area: tells its window about every change of its size.
 class ClientArea : public QWidget {
   public:

@@ -36,9 +36,8 @@ class Form1 : public Form, private app::Controls {
     explicit Form1(Services& services, QWidget* parent = nullptr, Options options = {});
     ~Form1() override;
 
-    // The controls, in the order the window creates them. Each stays for
-    // the window's life.
-    PageBuffer* const Text3;  // the page being built
+    // The controls, in the order the window creates them (the page buffer,
+    // Text3, is the commands' own). Each stays for the window's life.
     CommandButton* const cmd_next;
     CommandButton* const Command3;
     CommandButton* const Command2;
@@ -58,15 +57,13 @@ class Form1 : public Form, private app::Controls {
 
   public:
     // The commands behind the buttons and the menu, with the window's one
-    // variable, file_pos, and its file dialog object, CommonDialog1.
+    // variable, file_pos, its page buffer, Text3, and its file dialog
+    // object, CommonDialog1.
     app::Commands commands;
 
     // Lists the file whose path the field's text `path` shows, as typing it
     // into the file-name field and pressing 表示 would.
     void display_file(const QString& path);
-
-    // After how long a command that waits for the disk shows the busy cursor.
-    static constexpr std::chrono::milliseconds busy_delay{500};
 
   protected:
     void Form_Resize() override;
@@ -87,7 +84,6 @@ class Form1 : public Form, private app::Controls {
     bool listing_empty() const override;
     bool write_listing(const app::TextPiece& piece) const override;
     void caret_to_end() override;
-    void set_page_buffer(std::u16string_view text) override;
     void set_caption(std::u16string_view caption) override;
     void end_program() override;
     void set_busy(bool busy) override;

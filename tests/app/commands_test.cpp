@@ -219,7 +219,7 @@ const Case cases[] = {
      [](CommandsTest& t, app::Commands& c) {
          EXPECT_EQ(t.window.listing,
                    name_line(t.big) + page(t.big, 1) + page(t.big, 257) + page(t.big, 513));
-         EXPECT_EQ(t.window.page_buffer, page(t.big, 513));
+         EXPECT_EQ(c.Text3, page(t.big, 513));
          EXPECT_EQ(c.file_pos, 601);
          EXPECT_EQ(t.window.beeps, 1);
      }},

@@ -28,7 +28,7 @@ inline std::u16string utf16(std::string_view text) {
 class ScriptedWindow : public app::Controls, public app::Services, public app::Platform {
   public:
     // The controls.
-    std::u16string field, listing, page_buffer, caption = u"Plim";
+    std::u16string field, listing, caption = u"Plim";
     bool caret_at_end = false;
     bool ended = false;
     std::vector<bool> busy_changes;
@@ -58,7 +58,6 @@ class ScriptedWindow : public app::Controls, public app::Services, public app::P
     bool listing_empty() const override { return listing.empty(); }
     bool write_listing(const app::TextPiece& piece) const override { return piece(listing); }
     void caret_to_end() override { caret_at_end = true; }
-    void set_page_buffer(std::u16string_view text) override { page_buffer = text; }
     void set_caption(std::u16string_view text) override { caption = text; }
     void end_program() override { ended = true; }
     void set_busy(bool busy) override { busy_changes.push_back(busy); }

@@ -197,11 +197,11 @@ class CommandsTest : public WindowFixture {
 
     void everyPageLeavesItInTheBufferAndTheCaretAtTheEnd() {
         display(big);
-        QCOMPARE(form->Text3->Text(), page(big, 1));
+        QCOMPARE(plim::to_qstring(form->commands.Text3), page(big, 1));
         QVERIFY(form->Text2->textCursor().atEnd());
         form->Text2->setSelStart(3);
         click(form->cmd_next);
-        QCOMPARE(form->Text3->Text(), page(big, 257));
+        QCOMPARE(plim::to_qstring(form->commands.Text3), page(big, 257));
         QVERIFY(form->Text2->textCursor().atEnd());
         QVERIFY(!form->Text2->textCursor().hasSelection());
     }
@@ -262,7 +262,7 @@ class CommandsTest : public WindowFixture {
         QCOMPARE(box->Text(), before);
         QCOMPARE(form->commands.file_pos, 257);
         QCOMPARE(form->Caption(), summary(big, 256, 600));
-        QCOMPARE(form->Text3->Text(), page(big, 1));
+        QCOMPARE(plim::to_qstring(form->commands.Text3), page(big, 1));
         QCOMPARE(box->textCursor().position(), caret);
         box->full = false;
         click(form->cmd_next);

@@ -70,8 +70,8 @@ class SaveTest : public WindowFixture {
         bool operator==(const State&) const = default;
     };
     State state() const {
-        return {form->Text1->Text(), form->Text2->Text(), form->Text3->Text(), form->Caption(),
-                form->commands.file_pos};
+        return {form->Text1->Text(), form->Text2->Text(), plim::to_qstring(form->commands.Text3),
+                form->Caption(), form->commands.file_pos};
     }
 
     void list(const QString& path) {

@@ -79,7 +79,7 @@ TEST_F(CommandsTest, DisplayAndNextListThePagesWithTheirCaptions) {
     EXPECT_EQ(listing(), expected_listing(path, 1));
     EXPECT_EQ(caption(), path + u"  256 / 600 Bytes - PLIM");
     EXPECT_EQ(form->commands.file_pos, 257);
-    EXPECT_EQ(form->Text3, listing().substr(expected_listing(path, 0).size()));
+    EXPECT_EQ(form->commands.Text3, listing().substr(expected_listing(path, 0).size()));
     EXPECT_EQ(form->listing().caret(), listing().size());
 
     click(form->cmd_next);
