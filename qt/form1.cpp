@@ -41,8 +41,7 @@ Form1::Form1(Services& services, QWidget* parent, Options options)
       Command3(new CommandButton(to_qstring(app::design::caption::Command3), client())),
       Command2(new CommandButton(to_qstring(app::design::caption::Command2), client())),
       cmd_disp(new CommandButton(to_qstring(app::design::caption::cmd_disp), client())),
-      Text2(options.make_listing != nullptr ? options.make_listing(client())
-                                            : new ListingBox(client())),
+      Text2(new ListingBox(client())),
       Text1(new TextBox(client())),
       Label1(new Label(to_qstring(app::design::caption::Label1), client())),
       mnu_file(menuBar()->addMenu(to_qstring(app::design::caption::mnu_file))),

@@ -18,13 +18,9 @@ namespace plim {
 
 class Services;
 
-// What tests change in the window: the listing view, the file work, and how
-// long a click waits for the file work before the window goes back to its
-// events.
+// What tests change in the window: the file work, and how long a click
+// waits for the file work before the window goes back to its events.
 struct Form1Options {
-    // Makes the listing view; tests give one that can run out of memory.
-    using MakeListing = ListingBox* (*)(QWidget* parent);
-    MakeListing make_listing = nullptr;
     app::Engine engine;
     std::chrono::milliseconds grace = app::FileWork::default_grace;
 };

@@ -49,7 +49,7 @@ class ListingBox : public Control<QPlainTextEdit> {
     // Costs in proportion to `text`, not to what the box already holds. When
     // it fails (out of memory), Text is left as it was and the failure
     // passes on.
-    virtual void appendText(const QString& text);
+    void appendText(const QString& text);
     // After either, the undo history starts afresh, as the user's edits then
     // build it: Ctrl+Z takes back nothing that was set or appended, nor an
     // edit made before.

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ class ScriptedWindow : public app::Controls, public app::Services, public app::P
     std::vector<app::FileDialogRequest> dialogs;
     std::deque<std::optional<std::u16string>> dialog_answers;  // nothing for Cancel
     std::deque<int> message_answers;
+    // Whether the file dialogs fail (run out of memory) instead of answering.
+    bool dialog_fails = false;
+    // Whether the listing has no room for more (appending runs out of memory).
+    bool listing_full = false;
 
     std::u16string field_text() const override { return field; }
     void set_field_text(std::u16string_view text) override { field = text; }
@@ -52,6 +57,9 @@ class ScriptedWindow : public app::Controls, public app::Services, public app::P
         caret_at_end = false;
     }
     void append_listing(std::u16string_view text) override {
+        if (listing_full) {
+            throw std::bad_alloc();
+        }
         listing += text;
         caret_at_end = false;
     }
@@ -74,6 +82,9 @@ class ScriptedWindow : public app::Controls, public app::Services, public app::P
     }
     std::optional<std::u16string> file_dialog(const app::FileDialogRequest& request) override {
         dialogs.push_back(request);
+        if (dialog_fails) {
+            throw std::bad_alloc();
+        }
         if (dialog_answers.empty()) {
             return std::nullopt;
         }
