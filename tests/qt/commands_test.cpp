@@ -210,6 +210,7 @@ class CommandsTest : public WindowFixture {
         }
         QCOMPARE(form->Text1->Text(), shown);
         QCOMPARE(form->Text2->Text(), expected);
+        QCOMPARE(form->commands.file_pos, pos);
         QCOMPARE(form->Caption(), refused ? QStringLiteral("Plim") : shown + caption);
         QCOMPARE(services->messages.size(), refused ? 1 : 0);
         QVERIFY(form->Text2->textCursor().atEnd() || refused);
