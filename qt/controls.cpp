@@ -82,7 +82,7 @@ double Form::Width() const {
     return frameGeometry().width() * twips_per_pixel(this);
 }
 
-void Form::placeClientArea(double left, double top, double width, double height) {
+void Form::place_client_area(double left, double top, double width, double height) {
     const int above = menuBar()->sizeHint().height();
     QRect place(to_pixels(left, this), to_pixels(top, this) - above, to_pixels(width, this),
                 to_pixels(height, this) + above);

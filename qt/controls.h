@@ -89,7 +89,7 @@ class Form : public QMainWindow {
     // with its top-left corner at `left`, `top` from the screen's; moved in
     // just enough where that would put part of the window off the screen's
     // available area, and to that area's top-left corner when it is larger.
-    void placeClientArea(double left, double top, double width, double height);
+    void place_client_area(double left, double top, double width, double height);
 
     ClientArea* client() const { return client_; }
 

@@ -54,7 +54,7 @@ Form1::Form1(Services& services, QWidget* parent, Options options)
     place_controls();
     bind_commands();
     const app::Place& area = app::design::client_area;
-    placeClientArea(area.left, area.top, area.width, area.height);
+    place_client_area(area.left, area.top, area.width, area.height);
     accept_file_drops(*this, {Text1, Text2, Text2->viewport()},
                       [this](const QByteArray& path) { display_file(path_text(path)); });
     describe_controls();
@@ -167,21 +167,21 @@ void Form1::set_listing(std::u16string_view text) {
 }
 
 void Form1::append_listing(std::u16string_view text) {
-    Text2->appendText(to_qstring(text));
+    Text2->append_text(to_qstring(text));
 }
 
 bool Form1::listing_empty() const {
-    return Text2->TextLength() == 0;
+    return Text2->text_length() == 0;
 }
 
 bool Form1::write_listing(const app::TextPiece& piece) const {
-    return Text2->writeText([&piece](QStringView part) {
+    return Text2->write_text([&piece](QStringView part) {
         return piece(std::u16string_view(part.utf16(), static_cast<std::size_t>(part.size())));
     });
 }
 
 void Form1::caret_to_end() {
-    Text2->setSelStart(Text2->TextLength());
+    Text2->setSelStart(Text2->text_length());
 }
 
 void Form1::set_caption(std::u16string_view caption) {

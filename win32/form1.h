@@ -1,6 +1,17 @@
 // Plim's one window on Win32: the menu, the buttons along the top, the
 // file-name field with its label and the listing view, at their places in
 // twips on a screen of any DPI, bound to the commands.
+// Its controls keep the names of the window's design:
+//   Text1      the file-name field, with its label Label1 (ファイル名)
+//   Text2      the listing view
+//   Command2   参照 (Browse): opens a file, as mnu_file_open does
+//   cmd_disp   表示 (Display)
+//   cmd_next   次 (Next)
+//   Command3   終了 (Exit), as mnu_file_exit
+//   mnu_file   the ファイル menu: mnu_file_open 開く, mnu_file_save 保存,
+//              mnu_file_exit 終了
+// The page buffer, Text3, the window's one variable, file_pos, and its file
+// dialog object, CommonDialog1, are the commands' (app::Commands).
 #pragma once
 
 #include <windows.h>
