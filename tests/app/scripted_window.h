@@ -1,6 +1,6 @@
 // A window for the commands without a toolkit: controls that are strings,
-// services that answer from a script, UTF-8 paths, and an event queue that
-// the test runs itself.
+// services that answer from a script (scripted_answers.h), UTF-8 paths, and
+// an event queue that the test runs itself.
 #pragma once
 
 #include <chrono>
@@ -16,6 +16,7 @@
 #include "app/window.h"
 #include "system/file.h"
 #include "system/wtf8.h"
+#include "tests/app/scripted_answers.h"
 
 // UTF-16 to UTF-8 and back, for the ASCII and Japanese texts of the tests.
 inline std::string utf8(std::u16string_view text) {
@@ -26,7 +27,10 @@ inline std::u16string utf16(std::string_view text) {
     return sys::from_wtf8(text);
 }
 
-class ScriptedWindow : public app::Controls, public app::Services, public app::Platform {
+class ScriptedWindow : public app::Controls,
+                       public app::Services,
+                       public app::Platform,
+                       public ScriptedAnswers {
   public:
     // The controls.
     std::u16string field, listing, caption = u"Plim";
@@ -34,19 +38,6 @@ class ScriptedWindow : public app::Controls, public app::Services, public app::P
     bool ended = false;
     std::vector<bool> busy_changes;
 
-    // The services: what was asked, and what to answer.
-    int beeps = 0;
-    struct Message {
-        std::u16string prompt;
-        int buttons;
-        std::u16string title;
-    };
-    std::vector<Message> messages;
-    std::vector<app::FileDialogRequest> dialogs;
-    std::deque<std::optional<std::u16string>> dialog_answers;  // nothing for Cancel
-    std::deque<int> message_answers;
-    // Whether the file dialogs fail (run out of memory) instead of answering.
-    bool dialog_fails = false;
     // Whether the listing has no room for more (appending runs out of memory).
     bool listing_full = false;
 
@@ -72,25 +63,10 @@ class ScriptedWindow : public app::Controls, public app::Services, public app::P
 
     void beep() override { ++beeps; }
     int message_box(std::u16string_view prompt, int buttons, std::u16string_view title) override {
-        messages.push_back({std::u16string(prompt), buttons, std::u16string(title)});
-        if (message_answers.empty()) {
-            return (buttons & app::mb::button_mask) == app::mb::yes_no ? app::mb::no : app::mb::ok;
-        }
-        const int answer = message_answers.front();
-        message_answers.pop_front();
-        return answer;
+        return answer_message(prompt, buttons, title);
     }
     std::optional<std::u16string> file_dialog(const app::FileDialogRequest& request) override {
-        dialogs.push_back(request);
-        if (dialog_fails) {
-            throw std::bad_alloc();
-        }
-        if (dialog_answers.empty()) {
-            return std::nullopt;
-        }
-        auto answer = dialog_answers.front();
-        dialog_answers.pop_front();
-        return answer;
+        return answer_dialog(request);
     }
 
     std::string path_bytes(std::u16string_view text) const override { return utf8(text); }
