@@ -106,7 +106,7 @@ std::optional<Commands::PageFailure> Commands::show_page(const listing::PageResu
     } catch (const std::bad_alloc&) {
         return PageFailure{u"ページを表示できませんでした。", u"メモリが足りません。"};
     }
-    controls_.set_page_buffer(text);
+    Text3 = std::move(text);
     file_pos = page.file_pos;
     controls_.set_caption(platform_.path_text(page.caption));
     controls_.caret_to_end();

@@ -1,5 +1,5 @@
 // The window's commands: Open, Display, Next, Save and Exit, with the page
-// routine and the window's one variable, written once for every window that
+// routine, the window's one variable and its page buffer, written once for every window that
 // binds its controls and services to them.
 //
 // The commands run one at a time, in the order they were given. A command
@@ -18,6 +18,7 @@
 
 #include "app/command_queue.h"
 #include "app/common_dialog.h"
+#include "app/design.h"
 #include "app/file_work.h"
 #include "app/window.h"
 #include "listing/page.h"
@@ -58,6 +59,8 @@ class Commands {
 
     // The 1-based position in the file of the next byte to list.
     std::int64_t file_pos = 0;
+    // The page buffer: the last page built, which is never shown.
+    std::u16string Text3{design::caption::Text3};
     CommonDialog CommonDialog1;
 
     // Click handlers. The Open command ends without a word whatever fails.

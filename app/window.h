@@ -41,9 +41,6 @@ class Controls {
     // it into view.
     virtual void caret_to_end() = 0;
 
-    // The page buffer, Text3, which is never shown.
-    virtual void set_page_buffer(std::u16string_view text) = 0;
-
     // The window itself.
     virtual void set_caption(std::u16string_view caption) = 0;
     // Closes the window and ends the program, at once.

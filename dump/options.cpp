@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,33 +82,19 @@ Count parse_count(std::string_view text) {
     if (text[0] == '-') {
         return {0, "a negative number"};
     }
-    unsigned base = 10;
+    int base = 10;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         base = 16;
         text.remove_prefix(2);
     }
+    // Digits only: from_chars takes no sign, no space and no "0x" of its own.
     std::uint64_t value = 0;
-    std::size_t digits = 0;
-    bool too_large = false;
-    for (; digits < text.size(); ++digits) {
-        const char c = text[digits];
-        unsigned digit = 16;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (base == 16 && c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (base == 16 && c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        }
-        if (digit >= base) {
-            break;
-        }
-        too_large = too_large || value > (largest - digit) / base;
-        value = too_large ? 0 : value * base + digit;
-    }
-    if (digits == 0) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (error == std::errc::invalid_argument) {
         return {0, "not a number"};
     }
+    const bool too_large = error == std::errc::result_out_of_range || value > largest;
+    const auto digits = static_cast<std::size_t>(end - text.data());
     const std::string_view suffix = text.substr(digits);
     const struct {
         std::string_view name;

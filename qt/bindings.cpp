@@ -11,12 +11,12 @@
 namespace plim {
 
 void ServicesBinding::beep() {
-    services_.Beep();
+    services_.beep();
 }
 
 int ServicesBinding::message_box(std::u16string_view prompt, int buttons,
                                  std::u16string_view title) {
-    return services_.MsgBox(owner_, to_qstring(prompt), buttons, to_qstring(title));
+    return services_.message_box(owner_, to_qstring(prompt), buttons, to_qstring(title));
 }
 
 std::optional<std::u16string> ServicesBinding::file_dialog(const app::FileDialogRequest& request) {
@@ -25,7 +25,7 @@ std::optional<std::u16string> ServicesBinding::file_dialog(const app::FileDialog
     asked.title = to_qstring(request.title);
     asked.default_extension = to_qstring(request.default_extension);
     asked.file_name = to_qstring(request.file_name);
-    const auto chosen = services_.FileDialog(owner_, asked);
+    const auto chosen = services_.file_dialog(owner_, asked);
     if (!chosen) {
         return std::nullopt;
     }

@@ -48,16 +48,6 @@ Label::Label(const QString& caption, QWidget* parent) : Control<QLabel>(caption,
 
 TextBox::TextBox(QWidget* parent) : Control<QLineEdit>(parent) {}
 
-PageBuffer::PageBuffer(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
-    setFocusPolicy(Qt::NoFocus);
-    setVisible(false);
-}
-
-void PageBuffer::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    hide();
-}
-
 void ClientArea::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (on_resize) {
@@ -94,7 +84,7 @@ double Form::Width() const {
     return frameGeometry().width() * twips_per_pixel(this);
 }
 
-void Form::placeClientArea(double left, double top, double width, double height) {
+void Form::place_client_area(double left, double top, double width, double height) {
     const int above = menuBar()->sizeHint().height();
     QRect place(to_pixels(left, this), to_pixels(top, this) - above, to_pixels(width, this),
                 to_pixels(height, this) + above);

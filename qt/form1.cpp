@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "app/design.h"
 #include "app/layout.h"
 #include "qt/drop.h"
 #include "qt/path_text.h"
@@ -19,18 +20,19 @@ namespace {
 
 QFont listing_font() {
     // "Terminal" is a Windows face; elsewhere a fixed-pitch face that has the
-    // Japanese glyphs takes its place.
+    // Japanese glyphs takes its place (a Qt font names no character set).
+    const app::design::Font& designed = app::design::listing_font;
     QFont font;
-    font.setFamilies({QStringLiteral("Terminal"), QStringLiteral("IPAGothic"),
+    font.setFamilies({to_qstring(designed.face), QStringLiteral("IPAGothic"),
                       QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("VL Gothic"),
                       QStringLiteral("Monospace")});
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
-    font.setPointSizeF(13.5);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    font.setUnderline(false);
-    font.setStrikeOut(false);
+    font.setPointSizeF(designed.points);
+    font.setWeight(static_cast<QFont::Weight>(designed.weight));
+    font.setItalic(designed.italic);
+    font.setUnderline(designed.underline);
+    font.setStrikeOut(designed.strike_out);
     return font;
 }
 
@@ -47,19 +49,17 @@ QIcon window_icon() {
 
 Form1::Form1(Services& services, QWidget* parent, Options options)
     : Form(parent),
-      Text3(new PageBuffer(QStringLiteral("Text3"), client())),
-      cmd_next(new CommandButton(QStringLiteral("次(&N)"), client())),
-      Command3(new CommandButton(QStringLiteral("終了(&X)"), client())),
-      Command2(new CommandButton(QStringLiteral("参照(&B)"), client())),
-      cmd_disp(new CommandButton(QStringLiteral("表示(&D)"), client())),
-      Text2(options.make_listing != nullptr ? options.make_listing(client())
-                                            : new ListingBox(client())),
+      cmd_next(new CommandButton(to_qstring(app::design::caption::cmd_next), client())),
+      Command3(new CommandButton(to_qstring(app::design::caption::Command3), client())),
+      Command2(new CommandButton(to_qstring(app::design::caption::Command2), client())),
+      cmd_disp(new CommandButton(to_qstring(app::design::caption::cmd_disp), client())),
+      Text2(new ListingBox(client())),
       Text1(new TextBox(client())),
-      Label1(new Label(QStringLiteral("ファイル名"), client())),
-      mnu_file(menuBar()->addMenu(QStringLiteral("ファイル(&F)"))),
-      mnu_file_open(mnu_file->addAction(QStringLiteral("開く(&O)"))),
-      mnu_file_save(mnu_file->addAction(QStringLiteral("保存(&S)"))),
-      mnu_file_exit(mnu_file->addAction(QStringLiteral("終了(&X)"))),
+      Label1(new Label(to_qstring(app::design::caption::Label1), client())),
+      mnu_file(menuBar()->addMenu(to_qstring(app::design::caption::mnu_file))),
+      mnu_file_open(mnu_file->addAction(to_qstring(app::design::caption::mnu_file_open))),
+      mnu_file_save(mnu_file->addAction(to_qstring(app::design::caption::mnu_file_save))),
+      mnu_file_exit(mnu_file->addAction(to_qstring(app::design::caption::mnu_file_exit))),
       services_(services, this),
       commands(*this, services_, platform_, std::move(options.engine), options.grace) {
     setCaption(to_qstring(app::app_title));
@@ -67,12 +67,12 @@ Form1::Form1(Services& services, QWidget* parent, Options options)
     place_controls();
     bind_commands();
     const app::Place& area = app::design::client_area;
-    placeClientArea(area.left, area.top, area.width, area.height);
+    place_client_area(area.left, area.top, area.width, area.height);
     accept_file_drops(*this, {Text1, Text2, Text2->viewport()},
                       [this](const QByteArray& path) { display_file(path_text(path)); });
     describe_controls();
     busy_timer_.setSingleShot(true);
-    busy_timer_.setInterval(busy_delay);
+    busy_timer_.setInterval(app::design::busy_delay);
     connect(&busy_timer_, &QTimer::timeout, this, [this] {
         QApplication::setOverrideCursor(Qt::BusyCursor);
         busy_cursor_ = true;
@@ -180,25 +180,21 @@ void Form1::set_listing(std::u16string_view text) {
 }
 
 void Form1::append_listing(std::u16string_view text) {
-    Text2->appendText(to_qstring(text));
+    Text2->append_text(to_qstring(text));
 }
 
 bool Form1::listing_empty() const {
-    return Text2->TextLength() == 0;
+    return Text2->text_length() == 0;
 }
 
 bool Form1::write_listing(const app::TextPiece& piece) const {
-    return Text2->writeText([&piece](QStringView part) {
+    return Text2->write_text([&piece](QStringView part) {
         return piece(std::u16string_view(part.utf16(), static_cast<std::size_t>(part.size())));
     });
 }
 
 void Form1::caret_to_end() {
-    Text2->setSelStart(Text2->TextLength());
-}
-
-void Form1::set_page_buffer(std::u16string_view text) {
-    Text3->setText(to_qstring(text));
+    Text2->setSelStart(Text2->text_length());
 }
 
 void Form1::set_caption(std::u16string_view caption) {

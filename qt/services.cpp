@@ -116,11 +116,12 @@ QMessageBox::Icon message_icon(int buttons) {
 
 }  // namespace
 
-void Services::Beep() {
+void Services::beep() {
     QApplication::beep();
 }
 
-int Services::MsgBox(QWidget* owner, const QString& prompt, int buttons, const QString& title) {
+int Services::message_box(QWidget* owner, const QString& prompt, int buttons,
+                          const QString& title) {
     const bool yes_no = (buttons & mb::button_mask) == mb::yes_no;
     // One box for each set of buttons and icon; the default button is set
     // for each use.
@@ -144,7 +145,7 @@ int Services::MsgBox(QWidget* owner, const QString& prompt, int buttons, const Q
     return mb::ok;
 }
 
-std::optional<QString> Services::FileDialog(QWidget* owner, const FileDialogRequest& request) {
+std::optional<QString> Services::file_dialog(QWidget* owner, const FileDialogRequest& request) {
     std::unique_ptr<QFileDialog> alone;
     QFileDialog* dialog = kept<QFileDialog>(
         owner,

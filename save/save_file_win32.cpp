@@ -31,6 +31,7 @@ namespace save {
 namespace {
 
 using Result = std::optional<Failure>;
+using sys::win32::Handle;
 using sys::win32::system_path;
 
 int last_error() {
@@ -40,36 +41,6 @@ int last_error() {
 Failure system_failure(int error) {
     return {Failure::Kind::system, error};
 }
-
-// A handle, closed on every way out.
-class Handle {
-  public:
-    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-    ~Handle() { close(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-    // Holds `handle` instead of what it held, which it closes.
-    void reset(HANDLE handle) {
-        close();
-        handle_ = handle;
-    }
-    // Gives the handle up without closing it.
-    HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
-    // Closes it now; returns 0 or the system's error.
-    int close() {
-        if (!valid()) {
-            return 0;
-        }
-        const BOOL closed = CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-        return closed ? 0 : last_error();
-    }
-
-  private:
-    HANDLE handle_;
-};
 
 std::wstring folder_of(const std::wstring& path) {
     const auto slash = path.find_last_of(L"\\/");

@@ -83,27 +83,7 @@ int InputFile::open() {
 
 std::int64_t InputFile::read_at(unsigned char* buffer, std::size_t size, std::int64_t offset,
                                 int& error) {
-    std::size_t done = 0;
-    while (done < size) {
-        const auto at = static_cast<std::uint64_t>(offset) + done;
-        OVERLAPPED where{};
-        where.Offset = static_cast<DWORD>(at);
-        where.OffsetHigh = static_cast<DWORD>(at >> 32);
-        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size - done, 1 << 30));
-        DWORD got = 0;
-        if (!ReadFile(as_handle(handle_), buffer + done, wanted, &got, &where)) {
-            if (GetLastError() == ERROR_HANDLE_EOF) {
-                break;
-            }
-            error = last_error();
-            return -1;
-        }
-        if (got == 0) {
-            break;
-        }
-        done += got;
-    }
-    return static_cast<std::int64_t>(done);
+    return win32::read_up_to(as_handle(handle_), buffer, size, offset, error);
 }
 
 std::int64_t InputFile::length(int& error) {

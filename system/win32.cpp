@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "system/skip_by_reading.h"
 #include "system/wtf8.h"
 
 namespace sys::win32 {
@@ -85,6 +86,60 @@ bool append_ansi(std::u16string_view text, std::string& out) {
         return false;
     }
     return true;
+}
+
+std::int64_t read_up_to(HANDLE handle, unsigned char* buffer, std::size_t size,
+                        std::optional<std::int64_t> offset, int& error) {
+    std::size_t done = 0;
+    while (done < size) {
+        OVERLAPPED where{};
+        if (offset) {
+            const auto at = static_cast<std::uint64_t>(*offset) + done;
+            where.Offset = static_cast<DWORD>(at);
+            where.OffsetHigh = static_cast<DWORD>(at >> 32);
+        }
+        const auto want = static_cast<DWORD>(std::min<std::size_t>(size - done, 1 << 30));
+        DWORD got = 0;
+        if (!ReadFile(handle, buffer + done, want, &got, offset ? &where : nullptr)) {
+            if (GetLastError() == ERROR_HANDLE_EOF || GetLastError() == ERROR_BROKEN_PIPE) {
+                break;
+            }
+            error = static_cast<int>(GetLastError());
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+std::int64_t skip_up_to(HANDLE handle, std::uint64_t count, bool seekable, unsigned char* scratch,
+                        std::size_t scratch_size, int& error) {
+    if (seekable) {
+        // No further than the end, as on POSIX.
+        LARGE_INTEGER here{};
+        LARGE_INTEGER end{};
+        if (!SetFilePointerEx(handle, {}, &here, FILE_CURRENT) || !GetFileSizeEx(handle, &end)) {
+            error = static_cast<int>(GetLastError());
+            return -1;
+        }
+        LARGE_INTEGER to = end;
+        if (end.QuadPart > here.QuadPart &&
+            static_cast<std::uint64_t>(end.QuadPart - here.QuadPart) > count) {
+            to.QuadPart = here.QuadPart + static_cast<LONGLONG>(count);
+        }
+        if (!SetFilePointerEx(handle, to, nullptr, FILE_BEGIN)) {
+            error = static_cast<int>(GetLastError());
+            return -1;
+        }
+        return static_cast<std::int64_t>(count);
+    }
+    return skip_by_reading(count, scratch, scratch_size,
+                           [&](unsigned char* buffer, std::size_t size) {
+                               return read_up_to(handle, buffer, size, std::nullopt, error);
+                           });
 }
 
 int write_all(HANDLE handle, std::string_view bytes) {

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "app/design.h"
 #include "app/layout.h"
 #include "win32/listing_font.h"
 
@@ -107,10 +108,12 @@ void Form1::create_window() {
     register_class(window_proc);
     HMENU menu_bar = CreateMenu();
     mnu_file = CreatePopupMenu();
-    AppendMenuW(mnu_file, MF_STRING, id_mnu_file_open, L"開く(&O)");
-    AppendMenuW(mnu_file, MF_STRING, id_mnu_file_save, L"保存(&S)");
-    AppendMenuW(mnu_file, MF_STRING, id_mnu_file_exit, L"終了(&X)");
-    AppendMenuW(menu_bar, MF_POPUP, reinterpret_cast<UINT_PTR>(mnu_file), L"ファイル(&F)");
+    namespace caption = app::design::caption;
+    AppendMenuW(mnu_file, MF_STRING, id_mnu_file_open, wide(caption::mnu_file_open).c_str());
+    AppendMenuW(mnu_file, MF_STRING, id_mnu_file_save, wide(caption::mnu_file_save).c_str());
+    AppendMenuW(mnu_file, MF_STRING, id_mnu_file_exit, wide(caption::mnu_file_exit).c_str());
+    AppendMenuW(menu_bar, MF_POPUP, reinterpret_cast<UINT_PTR>(mnu_file),
+                wide(caption::mnu_file).c_str());
 
     // The outer rectangle around the designed client area, on the screen's
     // work area: moved in as far as it takes where part of it would be off
@@ -164,14 +167,15 @@ void Form1::create_window() {
 }
 
 void Form1::create_controls() {
-    cmd_next.hwnd =
-        create_child(L"BUTTON", L"次(&N)", WS_TABSTOP | BS_PUSHBUTTON, 0, hwnd_, id_cmd_next);
-    Command3.hwnd =
-        create_child(L"BUTTON", L"終了(&X)", WS_TABSTOP | BS_PUSHBUTTON, 0, hwnd_, id_Command3);
-    Command2.hwnd =
-        create_child(L"BUTTON", L"参照(&B)", WS_TABSTOP | BS_PUSHBUTTON, 0, hwnd_, id_Command2);
-    cmd_disp.hwnd =
-        create_child(L"BUTTON", L"表示(&D)", WS_TABSTOP | BS_PUSHBUTTON, 0, hwnd_, id_cmd_disp);
+    namespace caption = app::design::caption;
+    const auto button = [this](std::u16string_view caption, int id) {
+        return create_child(L"BUTTON", wide(caption).c_str(), WS_TABSTOP | BS_PUSHBUTTON, 0, hwnd_,
+                            id);
+    };
+    cmd_next.hwnd = button(caption::cmd_next, id_cmd_next);
+    Command3.hwnd = button(caption::Command3, id_Command3);
+    Command2.hwnd = button(caption::Command2, id_Command2);
+    cmd_disp.hwnd = button(caption::cmd_disp, id_cmd_disp);
     listing_ = std::make_unique<ListingView>(hwnd_, id_Text2);
     Text2.hwnd = listing_->hwnd();
     Text1.hwnd =
@@ -179,8 +183,8 @@ void Form1::create_controls() {
     // No length limit of its own.
     SendMessageW(Text1.hwnd, EM_SETLIMITTEXT, 0, 0);
     // The caption has no access key: an "&" would be shown as it is.
-    Label1.hwnd =
-        create_child(L"STATIC", L"ファイル名", SS_LEFT | SS_NOPREFIX, 0, hwnd_, id_Label1);
+    Label1.hwnd = create_child(L"STATIC", wide(caption::Label1).c_str(), SS_LEFT | SS_NOPREFIX, 0,
+                               hwnd_, id_Label1);
 
     // Tab goes through the controls in their order from the top of the
     // z-order: the field, the listing, then the buttons. The label and the
@@ -524,10 +528,6 @@ void Form1::caret_to_end() {
     listing_->set_caret(listing_->text().size());
 }
 
-void Form1::set_page_buffer(std::u16string_view text) {
-    Text3 = text;
-}
-
 void Form1::set_caption(std::u16string_view caption) {
     if (hwnd_ != nullptr) {
         SetWindowTextW(hwnd_, wide(caption).c_str());
@@ -545,7 +545,7 @@ void Form1::set_busy(bool busy) {
         return;
     }
     if (busy) {
-        SetTimer(hwnd_, busy_timer, static_cast<UINT>(busy_delay.count()), nullptr);
+        SetTimer(hwnd_, busy_timer, static_cast<UINT>(app::design::busy_delay.count()), nullptr);
         return;
     }
     KillTimer(hwnd_, busy_timer);

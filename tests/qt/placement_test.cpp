@@ -70,7 +70,7 @@ class PlacementTest : public QObject {
         plim::Form1 form(services);
         // As the window places itself when it is made on the primary screen.
         form.setScreen(on);
-        form.placeClientArea(2820, 3135, 10170, 6570);
+        form.place_client_area(2820, 3135, 10170, 6570);
 
         // The place asked of the window system, the menu bar above the client
         // area (a platform may still move a frame onto the screen).

@@ -31,9 +31,9 @@ class ScriptedServices : public plim::Services {
     // Whether the file dialogs fail (run out of memory) instead of answering.
     bool dialog_fails = false;
 
-    void Beep() override { ++beeps; }
+    void beep() override { ++beeps; }
 
-    int MsgBox(QWidget*, const QString& prompt, int buttons, const QString& title) override {
+    int message_box(QWidget*, const QString& prompt, int buttons, const QString& title) override {
         messages.append({prompt, buttons, title});
         if (message_answers.empty()) {
             return (buttons & plim::mb::button_mask) == plim::mb::yes_no ? plim::mb::no
@@ -44,7 +44,7 @@ class ScriptedServices : public plim::Services {
         return answer == enter ? plim::mb::default_answer(buttons) : answer;
     }
 
-    std::optional<QString> FileDialog(QWidget*, const plim::FileDialogRequest& request) override {
+    std::optional<QString> file_dialog(QWidget*, const plim::FileDialogRequest& request) override {
         dialogs.append(request);
         if (dialog_fails) {
             throw std::bad_alloc();
