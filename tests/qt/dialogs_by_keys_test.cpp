@@ -207,6 +207,7 @@ class DialogsByKeysTest : public QObject {
         QTRY_VERIFY(!QApplication::activeModalWidget());
         QCOMPARE(read_file(target), QByteArray("older"));
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTRY_COMPARE(QApplication::activeWindow(), form.get());
         alt(window(), Qt::Key_N);
         QCOMPARE(form->commands.file_pos, 513);
     }
