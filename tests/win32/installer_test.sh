@@ -33,8 +33,11 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
+# A path as Windows names it. Through scripts/wine-run, like every Wine
+# program here: its locale decodes the Japanese names, whatever the caller's
+# (without one, winepath took the UTF-8 bytes as ASCII).
 windows_path() {
-    winepath -w "$1"
+    "$wine_run" winepath -w "$1"
 }
 # The registry's software keys, machine and user, as text: the keys' names,
 # and every line that names Plim. Wine's own keys are left out (fonts and
@@ -42,8 +45,8 @@ windows_path() {
 export_registry() {
     local key
     for key in 'HKLM\Software' 'HKCU\Software'; do
-        "$wine_run" reg export "$key" "$(windows_path "$work/key.reg")" /y >/dev/null 2>&1 ||
-            fail "reg export $key"
+        "$wine_run" reg export "$key" "$(windows_path "$work/key.reg")" /y >"$work/reg.log" 2>&1 ||
+            fail "reg export $key: $(grep -v -e 'fixme:' -e 'err:' "$work/reg.log")"
         iconv -f UTF-16 -t UTF-8 "$work/key.reg" |
             grep -v -e '^\[HKEY_[A-Z_]*\\Software\\Wine[]\\]' | grep -i -e '^\[' -e plim
     done
