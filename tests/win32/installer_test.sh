@@ -101,7 +101,7 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Plim'
 "$wine_run" reg query "$uninstall_key" /v UninstallString | grep -qF 'C:\Program Files\Plim\Uninstall.exe' ||
     fail "the uninstaller is not registered"
 # Its size: the installed files' bytes, in KiB rounded up.
-size="$("$wine_run" reg query "$uninstall_key" /v EstimatedSize | tr -d '\r' | awk '$1 == "EstimatedSize" { print $3 }')"
+size="$("$wine_run" reg query "$uninstall_key" /v EstimatedSize | tr -d '\r' | awk '$1 == "EstimatedSize" { print $3 }')" || true
 [ -n "$size" ] || fail "no EstimatedSize in the uninstall entry"
 installed_kib="$(find "$folder" -type f -printf '%s\n' | awk '{ bytes += $1 } END { print int((bytes + 1023) / 1024) }')"
 [ "$((size))" = "$installed_kib" ] || fail "EstimatedSize is $((size)) KiB, the files hold $installed_kib KiB"
