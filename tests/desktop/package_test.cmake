@@ -25,20 +25,22 @@ run(homepage ${DPKG_DEB} --field ${debs} Homepage)
 string(STRIP "${homepage}" homepage)
 expect_equal("Homepage" "${homepage}" "${HOMEPAGE}")
 
-# Depends: only the shared libraries that the programs link, as shlibdeps
-# finds them; what Qt loads at run time is recommended.
+# Depends: the shared libraries that the programs link, as shlibdeps finds
+# them, and a Japanese font; what else Qt loads at run time is recommended.
 run(depends ${DPKG_DEB} --field ${debs} Depends)
 expect_contains("Depends" "${depends}" "libqt6widgets6")
 string(STRIP "${depends}" depends)
 string(REPLACE ", " ";" depends "${depends}")
+list(REMOVE_ITEM depends "fonts-ipafont-gothic | fonts-japanese-gothic")
 foreach(dependency ${depends})
   if(NOT dependency MATCHES "^lib")
-    fail("Depends names a package that is not a shared library: ${dependency}")
+    fail("Depends names a package that is neither a shared library nor the font: ${dependency}")
   endif()
 endforeach()
+run(all_depends ${DPKG_DEB} --field ${debs} Depends)
+expect_contains("Depends" "${all_depends}" "fonts-ipafont-gothic | fonts-japanese-gothic")
 run(recommends ${DPKG_DEB} --field ${debs} Recommends)
-expect_equal("Recommends" "${recommends}"
-             "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic, qt6-wayland, qt6-translations-l10n\n")
+expect_equal("Recommends" "${recommends}" "qt6-wayland, qt6-translations-l10n\n")
 
 # What it installs, and nothing else.
 run(ignored ${DPKG_DEB} -x ${debs} ${package_dir}/root)
