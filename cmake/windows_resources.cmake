@@ -1,16 +1,18 @@
 # Resources of the Windows programs: the version resource that Explorer shows
 # in a program's properties, and icons drawn from an SVG at build time.
 #
-#   plim_version_resource(target "description")
+#   plim_version_resource(target "description" "Japanese description")
 #   plim_windows_icon(output.ico input.svg)
 
 include(${PROJECT_SOURCE_DIR}/cmake/icon_images.cmake)
 find_program(PLIM_ICOTOOL icotool REQUIRED)  # icoutils
 
-# Gives `target` a version resource: the project's version, `description`
-# as its FileDescription, and its own file name.
-function(plim_version_resource target description)
+# Gives `target` a version resource: the project's version, its
+# FileDescription in Japanese (`description_ja`) and in English
+# (`description`), and its own file name.
+function(plim_version_resource target description description_ja)
   set(PLIM_RC_DESCRIPTION "${description}")
+  set(PLIM_RC_DESCRIPTION_JA "${description_ja}")
   set(PLIM_RC_FILE_NAME "$<TARGET_FILE_NAME:${target}>")
   set(PLIM_RC_INTERNAL_NAME "${target}")
   # FILEVERSION takes four numbers: the version's, padded with zeros.

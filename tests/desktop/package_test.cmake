@@ -26,22 +26,19 @@ string(STRIP "${homepage}" homepage)
 expect_equal("Homepage" "${homepage}" "${HOMEPAGE}")
 
 # Depends: the shared libraries that the programs link, as shlibdeps finds
-# them, and a Japanese font; what Qt loads at run time is recommended.
+# them, and a Japanese font; what else Qt loads at run time is recommended.
 run(depends ${DPKG_DEB} --field ${debs} Depends)
 expect_contains("Depends" "${depends}" "libqt6widgets6")
 string(STRIP "${depends}" depends)
 string(REPLACE ", " ";" depends "${depends}")
-set(font_seen FALSE)
+list(REMOVE_ITEM depends "fonts-ipafont-gothic | fonts-japanese-gothic")
 foreach(dependency ${depends})
-  if(dependency STREQUAL "fonts-ipafont-gothic | fonts-japanese-gothic")
-    set(font_seen TRUE)
-  elseif(NOT dependency MATCHES "^lib")
+  if(NOT dependency MATCHES "^lib")
     fail("Depends names a package that is neither a shared library nor the font: ${dependency}")
   endif()
 endforeach()
-if(NOT font_seen)
-  fail("Depends names no Japanese font: ${depends}")
-endif()
+run(all_depends ${DPKG_DEB} --field ${debs} Depends)
+expect_contains("Depends" "${all_depends}" "fonts-ipafont-gothic | fonts-japanese-gothic")
 run(recommends ${DPKG_DEB} --field ${debs} Recommends)
 expect_equal("Recommends" "${recommends}" "qt6-wayland, qt6-translations-l10n\n")
 
