@@ -1,18 +1,17 @@
 #include "win32/accessible_names.h"
 
-// After windows.h, which they need.
-#include <commctrl.h>
+// After windows.h, which it needs.
 #include <oleacc.h>
 
+#include <algorithm>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "win32/com_object.h"
 
 namespace win32 {
 namespace {
-
-constexpr UINT_PTR subclass_id = 0x706c696d;  // "plim"
 
 long role_of(app::AccessibleRole role) {
     switch (role) {
@@ -169,35 +168,66 @@ class Described final : public ComObject<IAccessible> {
     bool client_;  // the client area's object, not the window's
 };
 
-LRESULT CALLBACK answer(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                        DWORD_PTR about) {
-    if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(hwnd, answer, subclass_id);
-    } else if (message == WM_GETOBJECT) {
-        // The object id comes as a 32-bit number, whatever the width of LPARAM.
-        const LONG object = static_cast<LONG>(lparam);
-        IAccessible* system = nullptr;
-        if ((object == OBJID_CLIENT || object == OBJID_WINDOW) &&
-            SUCCEEDED(CreateStdAccessibleObject(hwnd, object, iid_accessible,
-                                                reinterpret_cast<void**>(&system)))) {
-            auto* described = new (std::nothrow) Described(
-                system, *reinterpret_cast<const app::Accessible*>(about), object == OBJID_CLIENT);
-            if (described == nullptr) {
-                system->Release();
-                return 0;
-            }
-            const LRESULT result = LresultFromObject(iid_accessible, wparam, described);
-            described->Release();
-            return result;
-        }
+// The controls described, each with the window procedure it had before.
+struct DescribedControl {
+    HWND hwnd;
+    WNDPROC original;
+    const app::Accessible* about;
+};
+std::vector<DescribedControl>& described_controls() {
+    static std::vector<DescribedControl> controls;
+    return controls;
+}
+
+LRESULT CALLBACK answer(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    std::vector<DescribedControl>& controls = described_controls();
+    const auto it = std::find_if(controls.begin(), controls.end(),
+                                 [hwnd](const DescribedControl& c) { return c.hwnd == hwnd; });
+    if (it == controls.end()) {
+        return DefWindowProcW(hwnd, message, wparam, lparam);
     }
-    return DefSubclassProc(hwnd, message, wparam, lparam);
+    const DescribedControl control = *it;
+    if (message == WM_GETOBJECT) {
+        if (const LRESULT object = accessible_object(hwnd, wparam, lparam, *control.about)) {
+            return object;
+        }
+    } else if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(control.original));
+        controls.erase(it);
+    }
+    return CallWindowProcW(control.original, hwnd, message, wparam, lparam);
 }
 
 }  // namespace
 
+LRESULT accessible_object(HWND control, WPARAM wparam, LPARAM lparam,
+                          const app::Accessible& about) {
+    // The object id comes as a 32-bit number, whatever the width of LPARAM.
+    const LONG object = static_cast<LONG>(lparam);
+    IAccessible* system = nullptr;
+    if ((object != OBJID_CLIENT && object != OBJID_WINDOW) ||
+        FAILED(CreateStdAccessibleObject(control, object, iid_accessible,
+                                         reinterpret_cast<void**>(&system)))) {
+        return 0;
+    }
+    auto* described = new (std::nothrow) Described(system, about, object == OBJID_CLIENT);
+    if (described == nullptr) {
+        system->Release();
+        return 0;
+    }
+    const LRESULT result = LresultFromObject(iid_accessible, wparam, described);
+    described->Release();
+    return result;
+}
+
 void describe_control(HWND control, const app::Accessible& about) {
-    SetWindowSubclass(control, answer, subclass_id, reinterpret_cast<DWORD_PTR>(&about));
+    // A window procedure in front of the control's own, rather than
+    // SetWindowSubclass: under Wine that looks the subclass up in the
+    // window's properties, a call to the server, for every message (2 to 3
+    // ms more for each press of 次 under Wine).
+    const auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(control, GWLP_WNDPROC));
+    described_controls().push_back({control, original, &about});
+    SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(answer));
 }
 
 }  // namespace win32

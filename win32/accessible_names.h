@@ -10,9 +10,15 @@
 
 namespace win32 {
 
-// `control` tells what `about` says of it, for as long as it lives; `about`
-// must outlive it (the entries of app/accessibility.h do).
+// `control`, one of the system's, tells what `about` says of it, for as
+// long as it lives; `about` must outlive it (the entries of
+// app/accessibility.h do).
 void describe_control(HWND control, const app::Accessible& about);
+
+// The answer of a window of ours to WM_GETOBJECT for its client area or
+// its window (OBJID_CLIENT, OBJID_WINDOW): the system's object, but for
+// what `about` says; 0 for another object.
+LRESULT accessible_object(HWND control, WPARAM wparam, LPARAM lparam, const app::Accessible& about);
 
 // The interface id of IAccessible. MinGW-w64's liboleacc.a gives
 // IID_IAccessible the bytes of an import thunk instead (ddaa25ff-...), so

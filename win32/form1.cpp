@@ -198,9 +198,9 @@ void Form1::create_controls() {
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     focus_ = Text1.hwnd;
+    // The listing view describes itself.
     for (const auto& [control, about] : {std::pair{&Text1, &app::accessible::Text1},
                                          {&Label1, &app::accessible::Label1},
-                                         {&Text2, &app::accessible::Text2},
                                          {&Command2, &app::accessible::Command2},
                                          {&cmd_disp, &app::accessible::cmd_disp},
                                          {&cmd_next, &app::accessible::cmd_next},

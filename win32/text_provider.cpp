@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "win32/accessible_names.h"
 #include "win32/com_object.h"
 #include "win32/uia.h"
 
@@ -755,8 +756,11 @@ IRawElementProviderSimple* TextAutomation::provider() {
 
 LRESULT TextAutomation::get_object(WPARAM wparam, LPARAM lparam) {
     // The object id comes as a 32-bit number, whatever the width of LPARAM.
+    if (static_cast<LONG>(lparam) != uia::root_object_id) {
+        return accessible_object(source_.hwnd(), wparam, lparam, about_);
+    }
     const auto give = uia::functions().return_raw_element_provider;
-    if (static_cast<LONG>(lparam) != uia::root_object_id || give == nullptr) {
+    if (give == nullptr) {
         return 0;
     }
     IRawElementProviderSimple* element = provider();

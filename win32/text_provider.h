@@ -69,8 +69,9 @@ class TextAutomation {
     TextAutomation& operator=(const TextAutomation&) = delete;
 
     // The answer to WM_GETOBJECT: the provider for UI Automation's request
-    // (UiaRootObjectId); 0 for any other, which the window's default
-    // handling answers.
+    // (UiaRootObjectId); for Active Accessibility's, the system's object
+    // with the view's name, role and description (win32/accessible_names.h);
+    // 0 for any other, which the window's default handling answers.
     LRESULT get_object(WPARAM wparam, LPARAM lparam);
     // The provider, made when first asked for, with a reference for the
     // caller; null once the window has gone.
