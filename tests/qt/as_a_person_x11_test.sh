@@ -55,6 +55,19 @@ wait_for_caption() {
     done
     return 1
 }
+# Waits up to 20 s for a shown window named as $1 (a pattern) and prints its
+# id. Searched again and again rather than with --sync: a window that goes
+# while xdotool looks at the others (a dialog closing) makes a search fail
+# with BadWindow.
+wait_for_window() {
+    local _ found
+    for _ in $(seq 200); do
+        found="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)" || true
+        [ -n "$found" ] && echo "$found" && return 0
+        sleep 0.1
+    done
+    return 1
+}
 summary() {
     echo "$file  $1 / 2000 Bytes - PLIM"
 }
@@ -82,8 +95,7 @@ run_case() {
     env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$plim" >/dev/null 2>&1 &
     pids+=("$!")
     local window
-    window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Plim$' | head -n 1)" ||
-        fail "plim's window did not show"
+    window="$(wait_for_window '^Plim$')" || fail "plim's window did not show"
     if [ -n "$manager" ]; then
         xdotool windowactivate --sync "$window"
     else
@@ -93,8 +105,7 @@ run_case() {
     xdotool mousemove --window "$window" 300 300
 
     xdotool key alt+b
-    timeout 20 xdotool search --sync --onlyvisible --name 'ファイルを選択' >/dev/null ||
-        fail "the open dialog did not show"
+    wait_for_window 'ファイルを選択' >/dev/null || fail "the open dialog did not show"
     sleep 0.5
     # Typed as a person types it: the dialog's completions show meanwhile.
     xdotool type --delay 30 "$file"
@@ -111,12 +122,10 @@ run_case() {
     xdotool key alt+f
     sleep 0.5
     xdotool key s
-    timeout 20 xdotool search --sync --onlyvisible --name 'ファイルを選択' >/dev/null ||
-        fail "the save dialog did not show"
+    wait_for_window 'ファイルを選択' >/dev/null || fail "the save dialog did not show"
     sleep 0.5
     xdotool key Return
-    timeout 20 xdotool search --sync --onlyvisible --name '上書きの確認' >/dev/null ||
-        fail "the question did not show"
+    wait_for_window '上書きの確認' >/dev/null || fail "the question did not show"
     sleep 0.5
     xdotool key Return
     sleep 0.5
