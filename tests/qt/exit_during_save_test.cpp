@@ -38,6 +38,7 @@
 #include "app/window.h"
 #include "qt/form1.h"
 #include "qt/program_end.h"
+#include "save/save_file.h"
 #include "tests/qt/scripted_services.h"
 #include "tests/qt/test_files.h"
 #include "tests/slow_disk.h"
@@ -73,6 +74,9 @@ int child_main(int argc, char** argv) {
     const QString target = QString::fromLocal8Bit(argv[6]);
     const int size = std::atoi(argv[7]);
     const pid_t display = argc > 8 ? std::atoi(argv[8]) : 0;
+    // As plim's main() does: a write to a display that has gone is an error
+    // that Qt reports, not a SIGPIPE that ends the program on the spot.
+    save::ignore_write_signals();
 
     if (kind == "read-only-folder" && ::geteuid() == 0) {
         // For good: root would write to any folder.
