@@ -19,10 +19,13 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace traced {
 
@@ -255,9 +258,10 @@ inline std::optional<int> run_killed_at(int stop, const std::function<void()>& w
 }
 
 // Runs `work` in a traced child, asks `on_call` at the entry of each of its
-// system calls, and returns what `work` returned. None when the child could
-// not be traced or did not finish with status 0; empty when `work` ran
-// another program.
+// system calls, and returns what `work` returned (empty when `work` ran
+// another program). None when the child could not be traced. A child that
+// does not end with status 0 (it crashed, or the sanitizers found a fault in
+// it) fails the test, and what it said is returned all the same.
 inline std::optional<std::string> run_traced(const std::function<std::string()>& work,
                                              const std::function<Answer(const Call&)>& on_call) {
     int said[2];
@@ -283,8 +287,14 @@ inline std::optional<std::string> run_traced(const std::function<std::string()>&
         result.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(said[0]);
-    if (!ended || !WIFEXITED(ended->status) || WEXITSTATUS(ended->status) != 0) {
+    if (!ended) {
         return std::nullopt;
+    }
+    if (WIFSIGNALED(ended->status)) {
+        ADD_FAILURE() << "the traced child was killed by signal " << WTERMSIG(ended->status) << " ("
+                      << ::strsignal(WTERMSIG(ended->status)) << ")";
+    } else if (WEXITSTATUS(ended->status) != 0) {
+        ADD_FAILURE() << "the traced child ended with status " << WEXITSTATUS(ended->status);
     }
     return result;
 }

@@ -48,15 +48,11 @@ TEST_P(FailedRewrites, KeepTheCopyOfTheOldContentAndNameIt) {
     ASSERT_EQ(::link(target.c_str(), dir.path("second.PLM").c_str()), 0);
 
     // The child tells how its save ended: the failure, then the kept copy.
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
     bool failed = false;
-    const auto ended = traced::trace(
+    const auto told = traced::run_traced(
         [&] {
             const auto failure = save::save_file(target, bytes_of(content));
-            const std::string told =
-                describe(failure) + '\n' + (failure ? failure->kept_copy : std::string());
-            (void)!::write(report[1], told.data(), told.size());
+            return describe(failure) + '\n' + (failure ? failure->kept_copy : std::string());
         },
         [&](const traced::Call& call) {
             if (!failed && call.number == c.number &&
@@ -66,20 +62,13 @@ TEST_P(FailedRewrites, KeepTheCopyOfTheOldContentAndNameIt) {
             }
             return traced::run_it();
         });
-    ::close(report[1]);
-    std::string told;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) {
-        told.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(report[0]);
-    if (!ended) {
+    if (!told) {
         GTEST_SKIP() << "cannot trace a child process here";
     }
     ASSERT_TRUE(failed) << "the save made no such call on the file";
 
-    const std::string failure = told.substr(0, told.find('\n'));
-    const std::string kept = told.substr(told.find('\n') + 1);
+    const std::string failure = told->substr(0, told->find('\n'));
+    const std::string kept = told->substr(told->find('\n') + 1);
     EXPECT_EQ(failure, describe(save::Failure::Kind::system, c.error));
     // The file has begun to change; its old content is in the copy named.
     EXPECT_NE(read_file(target), old);
