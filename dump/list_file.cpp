@@ -8,6 +8,7 @@
 #include "dump/messages.h"
 #include "listing/format.h"
 #include "listing/text_column.h"
+#include "system/translation.h"
 
 namespace dump {
 
@@ -24,8 +25,9 @@ int list_file(const Options& options, Input& input, const Input::Kind& kind,
             return 1;
         }
         if (listing::TextColumn::locale_is_ascii()) {
-            say("warning: the locale's character set is ASCII alone, so every other character "
-                "shows as \".\" (a UTF-8 locale shows them: LC_ALL=C.UTF-8)");
+            say(
+                _("warning: the locale's character set is ASCII alone, so every other character "
+                  "shows as \".\" (a UTF-8 locale shows them: LC_ALL=C.UTF-8)"));
         }
     }
     const std::string name_line = listing::file_name_line(listed_path(options.path));

@@ -83,4 +83,8 @@ std::string listed_path(const std::string& path);
 // elsewhere on Windows in the ANSI code page.
 void write_standard_error(const std::string& text);
 
+// Writes `text`, the program's own (the help, the version), to standard
+// output as write_standard_error() writes to standard error.
+void write_standard_output_text(const std::string& text);
+
 }  // namespace dump

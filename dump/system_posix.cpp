@@ -97,4 +97,8 @@ void write_standard_error(const std::string& text) {
     std::fputs(text.c_str(), stderr);
 }
 
+void write_standard_output_text(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+}
+
 }  // namespace dump

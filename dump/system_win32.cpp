@@ -15,7 +15,7 @@
 #include "system/wtf8.h"
 
 int wmain(int argc, wchar_t** argv) {
-    // The help and the version, like the listing, are the bytes they are.
+    // The listing is the bytes it is.
     _setmode(_fileno(stdout), _O_BINARY);
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {
@@ -128,19 +128,32 @@ std::string listed_path(const std::string& path) {
     return bytes;
 }
 
-void write_standard_error(const std::string& text) {
-    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+namespace {
+
+// `text` to `handle`: on a console as its characters, elsewhere in the ANSI
+// code page.
+void write_text(HANDLE handle, const std::string& text) {
     const std::u16string characters = sys::from_wtf8(text);
     DWORD mode = 0;
-    if (GetConsoleMode(error, &mode)) {
+    if (GetConsoleMode(handle, &mode)) {
         DWORD written = 0;
-        WriteConsoleW(error, reinterpret_cast<const wchar_t*>(characters.data()),
+        WriteConsoleW(handle, reinterpret_cast<const wchar_t*>(characters.data()),
                       static_cast<DWORD>(characters.size()), &written, nullptr);
         return;
     }
     std::string bytes;
     sys::win32::append_ansi(characters, bytes);
-    sys::win32::write_all(error, bytes);
+    sys::win32::write_all(handle, bytes);
+}
+
+}  // namespace
+
+void write_standard_error(const std::string& text) {
+    write_text(GetStdHandle(STD_ERROR_HANDLE), text);
+}
+
+void write_standard_output_text(const std::string& text) {
+    write_text(GetStdHandle(STD_OUTPUT_HANDLE), text);
 }
 
 }  // namespace dump

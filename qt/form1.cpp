@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "app/accessibility.h"
 #include "app/design.h"
 #include "app/layout.h"
 #include "qt/drop.h"
@@ -123,27 +124,19 @@ void Form1::describe_controls() {
     // The label names the field. Its caption has no access key, so this adds
     // no shortcut.
     Label1->setBuddy(Text1);
-    Text1->setAccessibleDescription(QStringLiteral("表示するファイルのパス"));
-    Text2->setAccessibleName(QStringLiteral("一覧"));
-    Text2->setAccessibleDescription(
-        QStringLiteral("ファイルの内容を 1 ページ 256 バイトずつ 16 進数で示す一覧"));
-
-    // A button's name is its caption without the access key, which assistive
-    // technology reads out on its own.
-    const struct {
-        CommandButton* button;
-        const char16_t* name;
-        const char16_t* description;
-    } buttons[] = {
-        {Command2, u"参照", u"ファイルを選んで、その最初のページを表示します"},
-        {cmd_disp, u"表示", u"ファイル名のファイルを最初のページから表示します"},
-        {cmd_next, u"次", u"次の 256 バイトを一覧の最後に加えます"},
-        {Command3, u"終了", u"Plim を終了します"},
+    const auto describe = [](QWidget* control, const app::Accessible& about) {
+        if (!about.name.empty()) {
+            control->setAccessibleName(to_qstring(about.name));
+        }
+        control->setAccessibleDescription(to_qstring(about.description));
     };
-    for (const auto& b : buttons) {
-        b.button->setAccessibleName(QString::fromUtf16(b.name));
-        b.button->setAccessibleDescription(QString::fromUtf16(b.description));
-    }
+    describe(Text1, app::accessible::Text1);
+    describe(Label1, app::accessible::Label1);
+    describe(Text2, app::accessible::Text2);
+    describe(Command2, app::accessible::Command2);
+    describe(cmd_disp, app::accessible::cmd_disp);
+    describe(cmd_next, app::accessible::cmd_next);
+    describe(Command3, app::accessible::Command3);
 }
 
 void Form1::display_file(const QString& path) {

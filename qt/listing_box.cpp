@@ -1,5 +1,6 @@
 #include "qt/listing_box.h"
 
+#include <QAccessible>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -8,6 +9,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+
+#include "qt/listing_accessible.h"
 
 namespace plim {
 
@@ -149,6 +152,8 @@ qsizetype expanded_length(const QTextBlock& block) {
 }  // namespace
 
 ListingBox::ListingBox(QWidget* parent) : Control<QPlainTextEdit>(parent) {
+    // Assistive technology reads the text as shown, not the document's.
+    QAccessible::installFactory(&ListingAccessible::create);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

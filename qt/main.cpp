@@ -2,6 +2,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <clocale>
 #include <optional>
 
 #include "qt/command_line.h"
@@ -12,12 +13,17 @@
 #include "qt/unreachable_display.h"
 #include "save/save_file.h"
 #include "system/standard_descriptors.h"
+#include "system/translation.h"
 
 int main(int argc, char* argv[]) {
     // Before anything is opened: with standard error closed, the first file
     // or connection opened would take its number and get Qt's warnings.
     sys::hold_closed_standard_descriptors();
     save::ignore_write_signals();
+    // plim's messages in the user's language from the start, in UTF-8 as
+    // Qt takes text (QApplication sets the locale again later).
+    std::setlocale(LC_ALL, "");
+    sys::start_translation(true);
     QApplication::setApplicationName(QStringLiteral("Plim"));
     QApplication::setApplicationVersion(QStringLiteral(PLIM_VERSION));
     // Before QApplication opens the window system: the help, the version and

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qt/path_text.h"
+#include "system/translation.h"
 
 namespace plim {
 namespace {
@@ -81,12 +82,14 @@ QString unreachable_display_text(const QStringList& arguments,
                      QStringLiteral(" (Wayland)");
     }
     const QString which =
-        named.isEmpty() ? QStringLiteral("the display") : named.join(QStringLiteral(", "));
-    return QStringLiteral("plim: the graphical display could not be reached: ") + which +
-           QStringLiteral(
-               ".\nIs its desktop session still running? Start plim in a running "
-               "session, or, to run it\nwithout seeing the window, on a virtual X11 "
-               "display: xvfb-run plim [file]\n");
+        named.isEmpty() ? QString::fromUtf8(_("the display")) : named.join(QStringLiteral(", "));
+    return QStringLiteral("plim: ") +
+           QString::fromUtf8(
+               sys::fill(_("the graphical display could not be reached: %s.\n"
+                           "Is its desktop session still running? Start plim in a running "
+                           "session, or, to run it\nwithout seeing the window, on a virtual X11 "
+                           "display: xvfb-run plim [file]\n"),
+                         {which.toStdString()}));
 }
 
 UnreachableDisplayWatch::UnreachableDisplayWatch(int argc, char** argv) {

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "system/file.h"
+#include "system/translation.h"
 #include "system/win32.h"
 #include "system/wtf8.h"
 
@@ -111,7 +112,7 @@ std::string error_text(int error) {
     }
     if (words.empty()) {
         const std::string number = std::to_string(static_cast<unsigned>(error));
-        return "Windows error " + number;
+        return fill(_("Windows error %s"), {number});
     }
     return to_wtf8(words);
 }

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 #include <vector>
 
+#include "app/accessibility.h"
 #include "app/design.h"
 #include "app/layout.h"
+#include "win32/accessible_names.h"
 #include "win32/listing_font.h"
 
 namespace win32 {
@@ -187,14 +190,25 @@ void Form1::create_controls() {
                                hwnd_, id_Label1);
 
     // Tab goes through the controls in their order from the top of the
-    // z-order: the field, the listing, then the buttons. The label and the
-    // field stand above the listing view where they overlap it.
+    // z-order: the field, the listing, then the buttons. The label, which
+    // takes no focus, comes right before the field, which it names for
+    // assistive technology. The label and the field stand above the listing
+    // view where they overlap it.
     for (const Control* control :
-         {&Text1, &Label1, &Text2, &cmd_disp, &Command2, &Command3, &cmd_next}) {
+         {&Label1, &Text1, &Text2, &cmd_disp, &Command2, &Command3, &cmd_next}) {
         SetWindowPos(control->hwnd, HWND_BOTTOM, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     focus_ = Text1.hwnd;
+    // The listing view describes itself.
+    for (const auto& [control, about] : {std::pair{&Text1, &app::accessible::Text1},
+                                         {&Label1, &app::accessible::Label1},
+                                         {&Command2, &app::accessible::Command2},
+                                         {&cmd_disp, &app::accessible::cmd_disp},
+                                         {&cmd_next, &app::accessible::cmd_next},
+                                         {&Command3, &app::accessible::Command3}}) {
+        describe_control(control->hwnd, *about);
+    }
 }
 
 void Form1::make_fonts() {

@@ -75,6 +75,7 @@ ListingView::ListingView(HWND parent, int id) {
 }
 
 ListingView::~ListingView() {
+    automation_.disconnect();
     if (hwnd_ != nullptr) {
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
         DestroyWindow(hwnd_);
@@ -226,6 +227,7 @@ void ListingView::replace(std::size_t from, std::size_t to, std::u16string_view 
     scroll_to(static_cast<long long>(top_), x_offset_);
     redraw();
     update_caret();
+    automation_.text_changed();
 }
 
 void ListingView::set_text(std::u16string_view text) {
@@ -257,6 +259,7 @@ void ListingView::set_text(std::u16string_view text) {
     update_scroll_bars();
     redraw();
     update_caret();
+    automation_.text_changed();
 }
 
 void ListingView::append(std::u16string_view text) {
@@ -407,10 +410,24 @@ void ListingView::move_caret(std::size_t index, bool extend, bool keep_x) {
     bring_into_view(caret_);
     redraw();
     update_caret();
+    automation_.selection_changed();
 }
 
 void ListingView::set_caret(std::size_t index) {
     move_caret(index, false);
+}
+
+void ListingView::select(std::size_t anchor, std::size_t caret) {
+    anchor_ = std::min(anchor, text_.size());
+    move_caret(caret, true);
+}
+
+RECT ListingView::character_box(std::size_t from, std::size_t to) const {
+    const long long row = static_cast<long long>(line_of(from)) - static_cast<long long>(top_);
+    const int top =
+        static_cast<int>(std::clamp<long long>(row * line_height_, INT_MIN / 2, INT_MAX / 2));
+    const int x = margin - x_offset_;
+    return {x + x_of(from), top, x + x_of(std::max(from, to)), top + line_height_};
 }
 
 // ---------------------------------------------------------------------------
@@ -746,6 +763,14 @@ LRESULT ListingView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_PAINT:
             paint();
+            return 0;
+        case WM_GETOBJECT:
+            if (const LRESULT provider = automation_.get_object(wparam, lparam)) {
+                return provider;
+            }
+            return DefWindowProcW(hwnd_, message, wparam, lparam);
+        case WM_DESTROY:
+            automation_.disconnect();
             return 0;
         case WM_ERASEBKGND:
             return 1;  // painted whole by WM_PAINT

@@ -17,11 +17,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/accessibility.h"
 #include "app/window.h"
+#include "win32/text_provider.h"
 
 namespace win32 {
 
-class ListingView {
+class ListingView : public TextSource {
   public:
     // Creates the view as a child window of `parent`, with the control id `id`.
     ListingView(HWND parent, int id);
@@ -29,12 +31,12 @@ class ListingView {
     ListingView(const ListingView&) = delete;
     ListingView& operator=(const ListingView&) = delete;
 
-    HWND hwnd() const { return hwnd_; }
+    HWND hwnd() const override { return hwnd_; }
 
     // The font to draw in; the caller keeps it alive while the view uses it.
     void set_font(HFONT font);
 
-    const std::u16string& text() const { return text_; }
+    const std::u16string& text() const override { return text_; }
     // Replaces the whole text; the caret goes to its start. The old text's
     // memory is given back a moment later, once the window is idle.
     void set_text(std::u16string_view text);
@@ -47,14 +49,17 @@ class ListingView {
     bool write(const app::TextPiece& piece) const;
 
     // The caret.
-    std::size_t caret() const { return caret_; }
+    std::size_t caret() const override { return caret_; }
     // Puts the caret at `index`, selects nothing, and brings it into view.
     void set_caret(std::size_t index);
 
     // What the screen shows: the lines, the first one shown, how many fit.
-    std::size_t line_count() const { return starts_.size(); }
-    std::size_t top_line() const { return top_; }
-    std::size_t visible_lines() const;
+    std::size_t line_count() const override { return starts_.size(); }
+    std::size_t top_line() const override { return top_; }
+    std::size_t visible_lines() const override;
+
+    // What UI Automation reads of the view (screen readers).
+    TextAutomation& automation() { return automation_; }
 
   private:
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -62,8 +67,8 @@ class ListingView {
 
     // Lines: the line that holds `index`, and where a line's characters end
     // (before its line break).
-    std::size_t line_of(std::size_t index) const;
-    std::size_t line_end(std::size_t line) const;
+    std::size_t line_of(std::size_t index) const override;
+    std::size_t line_end(std::size_t line) const override;
     // Finds the lines of the text from `first`, the start of a line, up to
     // `end` (the start of a line, or the text's end), with their widths.
     void scan_lines(std::size_t first, std::size_t end, std::vector<std::size_t>& starts,
@@ -73,12 +78,20 @@ class ListingView {
     void measure_font();
 
     // The caret's moves: a CR LF and a surrogate pair count as one.
-    std::size_t previous_position(std::size_t index) const;
-    std::size_t next_position(std::size_t index) const;
+    std::size_t previous_position(std::size_t index) const override;
+    std::size_t next_position(std::size_t index) const override;
     std::size_t position_in_line(std::size_t line, int x) const;
     std::size_t position_at(int x, int y) const;
     int x_of(std::size_t index) const;
     void move_caret(std::size_t index, bool extend, bool keep_x = false);
+
+    // The rest of what UI Automation reads and asks.
+    std::size_t line_start(std::size_t line) const override { return starts_[line]; }
+    std::size_t anchor() const override { return anchor_; }
+    bool has_focus() const override { return focused_; }
+    void select(std::size_t anchor, std::size_t caret) override;
+    RECT character_box(std::size_t from, std::size_t to) const override;
+    std::size_t position_at(POINT point) const override { return position_at(point.x, point.y); }
 
     // Editing, as the user does it.
     void type(std::u16string_view text);
@@ -90,7 +103,7 @@ class ListingView {
 
     // The screen: the scroll bars, the first line shown, the caret.
     void scroll_to(long long top, long long x);
-    void bring_into_view(std::size_t index);
+    void bring_into_view(std::size_t index) override;
     // Marks the scroll bars to be set with the next paint: a press that
     // appends and scrolls draws each bar once.
     void update_scroll_bars() { bars_stale_ = true; }
@@ -132,6 +145,8 @@ class ListingView {
         std::vector<int> widths;
     };
     std::vector<Retired> retired_;
+
+    TextAutomation automation_{*this, app::accessible::Text2};
 };
 
 }  // namespace win32

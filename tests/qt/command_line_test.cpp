@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include "qt/command_line.h"
 #include "qt/form1.h"
 #include "qt/path_text.h"
+#include "tests/locales.h"
 #include "tests/qt/scripted_services.h"
 #include "tests/qt/test_files.h"
 #include "tests/qt/window_fixture.h"
@@ -45,14 +47,30 @@ plim::CommandLine read(QByteArrayList args) {
 class CommandLineTest : public QObject {
     Q_OBJECT
 
-    // Runs the real plim with no display at all, on the platform that
-    // QT_QPA_PLATFORM names if `platform` is given.
-    static void run_plim(QProcess& plim, const QStringList& args, const QString& platform = {}) {
+    // The environment that plim runs in: this one's, without any display,
+    // and with its messages in English (LC_ALL=C) unless `locale` is given,
+    // which LANG alone then names.
+    static QProcessEnvironment plim_environment(const TestLocale* locale = nullptr) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name :
-             {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"}) {
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+                                 "LC_ALL", "LC_MESSAGES", "LANGUAGE", "LANG", "LOCPATH"}) {
             env.remove(QString::fromLatin1(name));
         }
+        if (locale == nullptr) {
+            env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+            return env;
+        }
+        env.insert(QStringLiteral("LANG"), QString::fromStdString(locale->name));
+        if (!locale->locpath.empty()) {
+            env.insert(QStringLiteral("LOCPATH"), QString::fromStdString(locale->locpath));
+        }
+        return env;
+    }
+
+    // Runs the real plim with no display at all, on the platform that
+    // QT_QPA_PLATFORM names if `platform` is given.
+    static void run_plim(QProcess& plim, const QStringList& args, const QString& platform = {},
+                         QProcessEnvironment env = plim_environment()) {
         if (!platform.isEmpty()) {
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         }
@@ -257,11 +275,7 @@ class CommandLineTest : public QObject {
         QFETCH(QStringList, environment);
         QFETCH(QString, named);
         QTemporaryDir runtime;  // where a Wayland display's socket would be
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name :
-             {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"}) {
-            env.remove(QString::fromLatin1(name));
-        }
+        QProcessEnvironment env = plim_environment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         for (const QString& variable : environment) {
             env.insert(variable.section(QLatin1Char('='), 0, 0),
@@ -297,10 +311,21 @@ class CommandLineTest : public QObject {
                 .arg(dir.filePath(QStringLiteral("fonts")), dir.filePath(QStringLiteral("cache")))
                 .toUtf8());
         config.close();
-        for (const bool fonts : {false, true}) {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // Under a Japanese locale, the word in Japanese and then in English,
+        // which a terminal drawn with the same fonts can show.
+        const TestLocale japanese = test_locale("ja_JP.UTF-8");
+        const struct {
+            bool fonts;
+            const TestLocale* locale;
+        } cases[] = {{false, nullptr}, {true, nullptr}, {false, &japanese}};
+        for (const auto& c : cases) {
+            if (c.locale != nullptr && !c.locale->missing.empty()) {
+                QSKIP(qPrintable(QStringLiteral("no ja_JP.UTF-8: ") +
+                                 QString::fromStdString(c.locale->missing)));
+            }
+            QProcessEnvironment env = plim_environment(c.locale);
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            if (!fonts) {
+            if (!c.fonts) {
                 env.insert(QStringLiteral("FONTCONFIG_FILE"), config.fileName());
             }
             QProcess plim;
@@ -312,13 +337,111 @@ class CommandLineTest : public QObject {
             QCOMPARE(plim.state(), QProcess::Running);
             plim.kill();
             plim.waitForFinished();
-            const QString err = QString::fromLocal8Bit(plim.readAllStandardError());
+            const QString err = QString::fromUtf8(plim.readAllStandardError());
             const QString word = QStringLiteral("plim: no installed font has Japanese characters");
-            QCOMPARE(err.count(word), fonts ? 0 : 1);
-            if (!fonts) {
+            QCOMPARE(err.count(word), c.fonts ? 0 : 1);
+            if (!c.fonts) {
                 QVERIFY2(err.contains(QStringLiteral("sudo apt install fonts-ipafont-gothic\n")),
                          qPrintable(err));
             }
+            if (c.locale != nullptr) {
+                const qsizetype said = err.indexOf(QStringLiteral(
+                    "plim: 日本語の文字を持つフォントがインストールされていないため"));
+                QVERIFY2(said >= 0 && said < err.indexOf(word), qPrintable(err));
+            }
+        }
+    }
+
+    // Under a Japanese locale plim's words are Japanese, and so are Qt's
+    // own (its parser's, from Qt's translations); under another, English.
+    void languages_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("display");  // DISPLAY, if any
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("parts");  // of standard error, or of the help's output
+        const QString usage = QStringLiteral("Usage: %1 [options] [file]\n").arg(PLIM_PATH);
+        const QString japanese_usage =
+            QStringLiteral("使い方: %1 [オプション] [ファイル]\n").arg(PLIM_PATH);
+        // An X display number that nothing serves.
+        int number = 90;
+        while (number < 200 && QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
+            ++number;
+        }
+        const QString display = QStringLiteral(":%1").arg(number);
+        const QString ja = QStringLiteral("ja_JP.UTF-8");
+        const QString en = QStringLiteral("en_US.UTF-8");
+
+        QTest::newRow("ja, --help")
+            << ja << QStringList{"--help"} << QString() << 0
+            << QStringList{japanese_usage,
+                           "\nPlim はファイルを 1 ページ 256 バイトずつ 16 進数で一覧にするウィン"
+                           "ドウです。\n",
+                           "  -h, --help     この説明を表示します。\n",
+                           "  --help-all     Qt 自身のオプションも含めて、この説明を表示します。\n",
+                           "  -V, --version  バージョンを表示します。\n",
+                           "ウィンドウが開くとすぐに表示するファイル。\n"};
+        QTest::newRow("ja, --help-all")
+            << ja << QStringList{"--help-all"} << QString() << 0
+            << QStringList{japanese_usage, "  --platform <platformName[:options]> "};
+        QTest::newRow("ja, two files")
+            << ja << QStringList{"a", "b"} << QString() << 2
+            << QStringList{"plim: 一度に表示できるファイルは一つだけです。\n\n" + japanese_usage};
+        QTest::newRow("ja, an unknown option")
+            << ja << QStringList{"--bogus"} << QString() << 2
+            << QStringList{"plim: 'bogus' は未知のオプションです。\n\n" + japanese_usage};
+        QTest::newRow("ja, no display")
+            << ja << QStringList{} << QString() << 1
+            << QStringList{
+                   "plim: グラフィカル ディスプレイが必要ですが、DISPLAY（X11）も "
+                   "WAYLAND_DISPLAY\n（Wayland）も設定されていません。",
+                   "\nxvfb-run plim [ファイル]\n"};
+        QTest::newRow("ja, a display that does not answer")
+            << ja << QStringList{} << display << 1
+            << QStringList{QStringLiteral("plim: グラフィカル ディスプレイに接続できません: "
+                                          "DISPLAY=%1 (X11)。\n")
+                               .arg(display)};
+        QTest::newRow("en, --help") << en << QStringList{"--help"} << QString() << 0
+                                    << QStringList{usage, "Displays help on commandline options."};
+        QTest::newRow("en, an unknown option")
+            << en << QStringList{"--bogus"} << QString() << 2
+            << QStringList{"plim: Unknown option 'bogus'.\n\n" + usage};
+        QTest::newRow("en, no display") << en << QStringList{} << QString() << 1
+                                        << QStringList{"plim: needs a graphical display"};
+    }
+    void languages() {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, args);
+        QFETCH(QString, display);
+        QFETCH(int, status);
+        QFETCH(QStringList, parts);
+        // Where en_US.UTF-8 cannot be made, LANG names it all the same: the
+        // C locale's English then.
+        const TestLocale made = test_locale(locale.toStdString());
+        if (!made.missing.empty() && locale.startsWith(QStringLiteral("ja"))) {
+            QSKIP(qPrintable(locale + QStringLiteral(": ") + QString::fromStdString(made.missing)));
+        }
+        const bool qt_words = args.contains(QStringLiteral("--bogus"));
+        if (qt_words && locale.startsWith(QStringLiteral("ja")) &&
+            !QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                           QStringLiteral("/qtbase_ja.qm"))) {
+            QSKIP("Qt's Japanese translations (qt6-translations-l10n) are not installed");
+        }
+        QProcessEnvironment env = plim_environment(&made);
+        if (!display.isEmpty()) {
+            env.insert(QStringLiteral("DISPLAY"), display);
+        }
+        QProcess plim;
+        run_plim(plim, args, {}, env);
+        QCOMPARE(plim.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(plim.exitCode(), status);
+        const QString output = QString::fromUtf8(status == 0 ? plim.readAllStandardOutput()
+                                                             : plim.readAllStandardError());
+        for (const QString& part : parts) {
+            QVERIFY2(output.contains(part), qPrintable(part + QStringLiteral("\n---\n") + output));
+        }
+        if (status == 0) {
+            QVERIFY2(output.startsWith(parts.first()), qPrintable(output));
         }
     }
 
