@@ -1,7 +1,10 @@
 // A child process whose system calls the test sees one by one, as they are
 // entered: it may let each one run, make it fail with an error of its
-// choosing (as a file system that lacks something would), or do something
-// of its own first (rename a file under the child's feet).
+// choosing (as a full disk or a file system that lacks something would),
+// kill the child there (as a crash would), or do something of its own first
+// (rename a file under the child's feet). `trace` is the tracer;
+// `run_killed_at` (kill at the Nth call) and `run_traced` (what the child's
+// work returned, with calls seen or failed on the way) are its usual uses.
 #pragma once
 
 #include <fcntl.h>
@@ -16,10 +19,13 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace traced {
 
@@ -34,6 +40,7 @@ inline constexpr bool can_fail_calls = false;
 // A system call that the child enters.
 struct Call {
     pid_t pid;
+    int index;    // how many calls the child entered before this one
     long number;  // SYS_...
     std::array<std::uint64_t, 6> args;
 
@@ -100,61 +107,90 @@ struct Call {
     }
 };
 
-// What becomes of a call: it runs, or fails with `error` without running.
+// What becomes of a call: it runs, it fails with `error` without running,
+// or the child is killed (SIGKILL) before it runs.
 struct Answer {
-    int fail_with = 0;
+    int error = 0;
+    bool kill = false;
 };
 
 inline Answer run_it() {
     return {};
 }
-inline Answer fail_with(int error) {
+inline Answer fail_with(int error) {  // 0: the call runs
     return {error};
 }
+inline Answer kill_child() {
+    return {0, true};
+}
+
+// How a traced child ended.
+struct Ended {
+    int calls;   // the system calls it entered before it ended or was killed
+    int status;  // as waitpid() tells it
+};
+
+namespace detail {
+
+// The two registers that make a call fail: at its entry, the call's number,
+// which the kernel reads next (-1: no call, which it skips); at its exit,
+// the call's result, which the child reads next.
+enum class Register { number, result };
+
+// Sets one of them in the stopped child; false where that cannot be done.
+#if defined(__x86_64__)
+inline bool set_register(pid_t pid, Register which, long long value) {
+    user_regs_struct regs{};
+    if (::ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0) {
+        return false;
+    }
+    (which == Register::number ? regs.orig_rax : regs.rax) = static_cast<unsigned long long>(value);
+    return ::ptrace(PTRACE_SETREGS, pid, nullptr, &regs) == 0;
+}
+#else
+inline bool set_register(pid_t, Register, long long) {
+    return false;
+}
+#endif
+
+}  // namespace detail
 
 // Runs `work` in a child process, traced, and asks `on_call` at the entry of
-// each of its system calls. Returns what `work` returned, or none when the
-// child could not be traced or did not finish with status 0. `work` may run
-// another program (execv), which is traced as well: then the result is empty.
-inline std::optional<std::string> run_traced(const std::function<std::string()>& work,
-                                             const std::function<Answer(const Call&)>& on_call) {
-    int said[2];
-    if (::pipe2(said, O_CLOEXEC) != 0) {
-        return std::nullopt;
-    }
+// each of its system calls from the start of `work` on, before the call is
+// made. `prepare` runs in the child before, untraced. `work` may run another
+// program (execv), which is traced as well. Returns how the child ended;
+// none when it could not be traced, or when a call was to fail on a
+// processor where none can be made to.
+inline std::optional<Ended> trace(const std::function<void()>& work,
+                                  const std::function<Answer(const Call&)>& on_call,
+                                  const std::function<void()>& prepare = {}) {
     const pid_t pid = ::fork();
     if (pid < 0) {
         return std::nullopt;
     }
     if (pid == 0) {
-        ::close(said[0]);
+        if (prepare) {
+            prepare();
+        }
         if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
             ::_exit(2);
         }
         ::raise(SIGSTOP);
-        const std::string result = work();
-        for (std::size_t done = 0; done < result.size();) {
-            const ssize_t n = ::write(said[1], result.data() + done, result.size() - done);
-            if (n <= 0) {
-                ::_exit(3);
-            }
-            done += static_cast<std::size_t>(n);
-        }
+        work();
         ::_exit(0);  // no exit handlers: nothing of the parent's runs twice
     }
-    ::close(said[1]);
+    int status = 0;
     const auto give_up = [&] {
         ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        ::close(said[0]);
+        ::waitpid(pid, &status, 0);
         return std::nullopt;
     };
-    int status = 0;
     if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) ||
         ::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
                  PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL) != 0) {
         return give_up();
     }
+    int calls = 0;
     int signal = 0;
     int failing = 0;  // the error that the call under way is to return
     for (;;) {
@@ -163,7 +199,7 @@ inline std::optional<std::string> run_traced(const std::function<std::string()>&
             return give_up();
         }
         if (WIFEXITED(status) || WIFSIGNALED(status)) {
-            break;
+            return Ended{calls, status};
         }
         signal = 0;
         if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXEC << 8))) {
@@ -177,43 +213,88 @@ inline std::optional<std::string> run_traced(const std::function<std::string()>&
         if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) {
             return give_up();
         }
-#if defined(__x86_64__)
         if (info.op == PTRACE_SYSCALL_INFO_EXIT && failing != 0) {
-            user_regs_struct regs{};
-            ::ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
-            regs.rax = static_cast<unsigned long long>(-static_cast<long long>(failing));
-            ::ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
+            if (!detail::set_register(pid, detail::Register::result,
+                                      -static_cast<long long>(failing))) {
+                return give_up();
+            }
             failing = 0;
             continue;
         }
-#endif
         if (info.op != PTRACE_SYSCALL_INFO_ENTRY) {
             continue;
         }
-        Call call{pid, static_cast<long>(info.entry.nr), {}};
+        Call call{pid, calls, static_cast<long>(info.entry.nr), {}};
         for (std::size_t i = 0; i < call.args.size(); ++i) {
             call.args[i] = info.entry.args[i];
         }
         const Answer answer = on_call(call);
-#if defined(__x86_64__)
-        if (answer.fail_with != 0) {
-            // No call -1: the kernel skips it, and its result is set on the way out.
-            user_regs_struct regs{};
-            ::ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
-            regs.orig_rax = static_cast<unsigned long long>(-1);
-            ::ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
-            failing = answer.fail_with;
+        if (answer.kill) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return Ended{calls, status};
         }
-#endif
+        if (answer.error != 0) {
+            if (!detail::set_register(pid, detail::Register::number, -1)) {
+                return give_up();
+            }
+            failing = answer.error;
+        }
+        ++calls;
     }
+}
+
+// Runs `work` in a traced child and kills it (SIGKILL) at the entry of its
+// `stop`-th system call, counted from 0 at the start of `work`, before the
+// call is made. `prepare` runs in the child before, untraced. Returns how
+// many system calls the child entered: `stop` when it was killed, fewer when
+// it ended first. None when it could not be traced.
+inline std::optional<int> run_killed_at(int stop, const std::function<void()>& work,
+                                        const std::function<void()>& prepare = {}) {
+    const auto ended = trace(
+        work, [stop](const Call& call) { return call.index == stop ? kill_child() : run_it(); },
+        prepare);
+    return ended ? std::optional<int>(ended->calls) : std::nullopt;
+}
+
+// Runs `work` in a traced child, asks `on_call` at the entry of each of its
+// system calls, and returns what `work` returned (empty when `work` ran
+// another program). None when the child could not be traced. A child that
+// does not end with status 0 (it crashed, or the sanitizers found a fault in
+// it) fails the test, and what it said is returned all the same.
+inline std::optional<std::string> run_traced(const std::function<std::string()>& work,
+                                             const std::function<Answer(const Call&)>& on_call) {
+    int said[2];
+    if (::pipe2(said, O_CLOEXEC) != 0) {
+        return std::nullopt;
+    }
+    const auto ended = trace(
+        [&] {
+            const std::string result = work();
+            for (std::size_t done = 0; done < result.size();) {
+                const ssize_t n = ::write(said[1], result.data() + done, result.size() - done);
+                if (n <= 0) {
+                    ::_exit(3);
+                }
+                done += static_cast<std::size_t>(n);
+            }
+        },
+        on_call, [&] { ::close(said[0]); });
+    ::close(said[1]);
     std::string result;
     char buffer[4096];
     for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;) {
         result.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(said[0]);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!ended) {
         return std::nullopt;
+    }
+    if (WIFSIGNALED(ended->status)) {
+        ADD_FAILURE() << "the traced child was killed by signal " << WTERMSIG(ended->status) << " ("
+                      << ::strsignal(WTERMSIG(ended->status)) << ")";
+    } else if (WEXITSTATUS(ended->status) != 0) {
+        ADD_FAILURE() << "the traced child ended with status " << WEXITSTATUS(ended->status);
     }
     return result;
 }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <optional>
 #include <ostream>
@@ -16,7 +15,7 @@
 #include "save/save_file.h"
 #include "tests/listing/temp_dir.h"
 #include "tests/save/save_files.h"
-#include "tests/save/traced_child.h"
+#include "tests/traced_calls.h"
 
 namespace {
 
@@ -30,14 +29,6 @@ void PrintTo(const FailedCall& c, std::ostream* out) {
     *out << c.name;
 }
 
-// The path of the child's descriptor `fd`.
-std::string path_of(pid_t child, unsigned long long fd) {
-    char buffer[PATH_MAX];
-    const std::string link = "/proc/" + std::to_string(child) + "/fd/" + std::to_string(fd);
-    const ssize_t size = ::readlink(link.c_str(), buffer, sizeof buffer);
-    return size > 0 ? std::string(buffer, static_cast<std::size_t>(size)) : std::string();
-}
-
 class FailedRewrites : public ::testing::TestWithParam<FailedCall> {
   protected:
     void SetUp() override { ASSERT_TRUE(dir.ok()); }
@@ -45,9 +36,9 @@ class FailedRewrites : public ::testing::TestWithParam<FailedCall> {
 };
 
 TEST_P(FailedRewrites, KeepTheCopyOfTheOldContentAndNameIt) {
-#if !defined(__x86_64__)
-    GTEST_SKIP() << "the tracer makes a call fail on x86-64 only";
-#endif
+    if (!traced::can_fail_calls) {
+        GTEST_SKIP() << "the tracer makes a call fail on x86-64 only";
+    }
     const FailedCall& c = GetParam();
     // A file with a second name is rewritten in place, for both names.
     const std::string target = dir.path("listing.PLM");
@@ -57,38 +48,27 @@ TEST_P(FailedRewrites, KeepTheCopyOfTheOldContentAndNameIt) {
     ASSERT_EQ(::link(target.c_str(), dir.path("second.PLM").c_str()), 0);
 
     // The child tells how its save ended: the failure, then the kept copy.
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
     bool failed = false;
-    const auto calls = run_traced(
-        [&](pid_t child, const __ptrace_syscall_info& call, int) {
-            if (!failed && static_cast<long>(call.entry.nr) == c.number &&
-                path_of(child, call.entry.args[0]) == target) {
-                failed = true;
-                return TracedCall{TracedCall::Action::fail, c.error};
-            }
-            return TracedCall{};
-        },
+    const auto told = traced::run_traced(
         [&] {
             const auto failure = save::save_file(target, bytes_of(content));
-            const std::string told =
-                describe(failure) + '\n' + (failure ? failure->kept_copy : std::string());
-            (void)!::write(report[1], told.data(), told.size());
+            return describe(failure) + '\n' + (failure ? failure->kept_copy : std::string());
+        },
+        [&](const traced::Call& call) {
+            if (!failed && call.number == c.number &&
+                call.descriptor_path(call.fd_arg(0)) == target) {
+                failed = true;
+                return traced::fail_with(c.error);
+            }
+            return traced::run_it();
         });
-    ::close(report[1]);
-    std::string told;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) {
-        told.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(report[0]);
-    if (!calls) {
+    if (!told) {
         GTEST_SKIP() << "cannot trace a child process here";
     }
     ASSERT_TRUE(failed) << "the save made no such call on the file";
 
-    const std::string failure = told.substr(0, told.find('\n'));
-    const std::string kept = told.substr(told.find('\n') + 1);
+    const std::string failure = told->substr(0, told->find('\n'));
+    const std::string kept = told->substr(told->find('\n') + 1);
     EXPECT_EQ(failure, describe(save::Failure::Kind::system, c.error));
     // The file has begun to change; its old content is in the copy named.
     EXPECT_NE(read_file(target), old);

@@ -24,7 +24,7 @@
 #include "system/descriptor.h"
 #include "tests/listing/temp_dir.h"
 #include "tests/save/save_files.h"
-#include "tests/save/traced_child.h"
+#include "tests/traced_calls.h"
 
 namespace {
 
@@ -160,16 +160,15 @@ TEST(OldCopies, AKilledRewritesCopyIsNamedByTheNextSave) {
     };
     // Killed at the first write after the copy was made and named.
     bool named = false;
-    const auto calls = run_traced(
-        [&](pid_t, const __ptrace_syscall_info&, int) {
-            if (!named) {
-                named = !copies().empty();
-                return TracedCall{};
-            }
-            return TracedCall{TracedCall::Action::kill};
-        },
-        [&] { (void)save::save_file(target, bytes_of(content, 256 * 1024)); });
-    if (!calls) {
+    const auto saving = [&] { (void)save::save_file(target, bytes_of(content, 256 * 1024)); };
+    const auto ended = traced::trace(saving, [&](const traced::Call&) {
+        if (!named) {
+            named = !copies().empty();
+            return traced::run_it();
+        }
+        return traced::kill_child();
+    });
+    if (!ended) {
         GTEST_SKIP() << "cannot trace a child process here";
     }
     ASSERT_EQ(copies().size(), 1u);
