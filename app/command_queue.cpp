@@ -10,6 +10,9 @@ CommandQueue::CommandQueue(std::function<void(const char* what)> report_unexpect
     : report_unexpected_(std::move(report_unexpected)), set_busy_(std::move(set_busy)) {}
 
 void CommandQueue::start(Command command) {
+    if (closed_) {
+        return;
+    }
     waiting_.push_back(std::move(command));
     if (!running_) {
         run_waiting();
@@ -51,14 +54,25 @@ void CommandQueue::step(const std::function<void()>& body) {
         return;
     } catch (const std::exception& error) {
         if (!quiet_) {
+            failure_shown();
             report_unexpected_(error.what());
         }
     } catch (...) {
         if (!quiet_) {
+            failure_shown();
             report_unexpected_(nullptr);
         }
     }
     end_command();
+}
+
+void CommandQueue::failure_shown() {
+    waiting_.clear();
+}
+
+void CommandQueue::close() {
+    closed_ = true;
+    waiting_.clear();
 }
 
 void CommandQueue::waiting_for_disk() {

@@ -1,7 +1,11 @@
 // The window's commands one at a time, in the order they were given. A
 // command that waits for its file work ends later, from the event that
 // delivers that work; the commands given meanwhile wait their turn, and the
-// window is told that it is busy once a command has waited a while.
+// window is told that it is busy once a command has waited a while. Once a
+// command's failure has been shown, the commands that wait their turn behind
+// it (given while it, or one before it, waited) are dropped: the user has
+// seen why they would not do what was meant. Ten clicks on 次 while a file
+// that goes away is read give one message, not nine.
 #pragma once
 
 #include <deque>
@@ -30,6 +34,12 @@ class CommandQueue {
     void step(const std::function<void()>& body);
     // The command under way waits for its file work beyond the grace period.
     void waiting_for_disk();
+    // The command under way is about to show why it failed: the commands
+    // waiting their turn behind it are dropped.
+    void failure_shown();
+    // The window has gone: the commands that wait are dropped, and none
+    // starts from now on.
+    void close();
 
     // Whether a command is under way or waiting its turn.
     bool busy() const { return running_ || !waiting_.empty(); }
@@ -44,6 +54,7 @@ class CommandQueue {
     bool in_run_waiting_ = false;
     bool quiet_ = false;       // the command under way ends without a word
     bool busy_shown_ = false;  // the window was told that a command waits
+    bool closed_ = false;
     std::deque<Command> waiting_;
 };
 

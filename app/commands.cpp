@@ -40,10 +40,31 @@ Commands::Commands(Controls& controls, Services& services, const Platform& platf
       queue_([this](const char* what) { report_unexpected(what); },
              [this](bool busy) { controls_.set_busy(busy); }) {}
 
+Commands::~Commands() {
+    finish_saves();
+}
+
+void Commands::window_closed() {
+    closed_ = true;
+    queue_.close();
+}
+
+void Commands::finish_saves() {
+    window_closed();
+    work_.finish();
+}
+
+void Commands::tell(const std::u16string& prompt, int buttons) {
+    if (closed_) {
+        platform_.report_without_window(prompt);
+        return;
+    }
+    services_.message_box(prompt, buttons, app_title);
+}
+
 void Commands::report_unexpected(const char* what) {
-    services_.message_box(
-        what ? platform_.system_text(what) : std::u16string(u"予期しないエラーが発生しました。"),
-        mb::ok_only | mb::critical, app_title);
+    tell(what ? platform_.system_text(what) : std::u16string(u"予期しないエラーが発生しました。"),
+         mb::ok_only | mb::critical);
 }
 
 // ---------------------------------------------------------------------------
@@ -85,7 +106,7 @@ std::optional<Commands::PageFailure> Commands::show_page(const listing::PageResu
     } catch (const std::bad_alloc&) {
         return PageFailure{u"ページを表示できませんでした。", u"メモリが足りません。"};
     }
-    controls_.set_page_buffer(text);
+    Text3 = std::move(text);
     file_pos = page.file_pos;
     controls_.set_caption(platform_.path_text(page.caption));
     controls_.caret_to_end();
@@ -111,6 +132,7 @@ void Commands::display(PageDone done) {
 }
 
 void Commands::report_failure(const PageFailure& failure) {
+    queue_.failure_shown();
     services_.message_box(failure.what + u'\n' + controls_.field_text() + u'\n' + failure.reason,
                           mb::ok_only | mb::exclamation, app_title);
 }
@@ -164,7 +186,9 @@ void Commands::Command2_Click() {
 }
 
 void Commands::mnu_file_exit_Click() {
-    // At once: whatever waits for the disk is left to itself.
+    // At once: a read that waits for the disk is left to itself, and a save
+    // that has begun goes on until the program ends (finish_saves()).
+    window_closed();
     controls_.end_program();
 }
 
@@ -180,8 +204,22 @@ void Commands::mnu_file_save_Click() {
 }
 
 void Commands::report_save_failure(const std::u16string& name, const std::u16string& reason) {
-    services_.message_box(u"保存できませんでした。\n" + name + u'\n' + reason,
-                          mb::ok_only | mb::exclamation, app_title);
+    queue_.failure_shown();
+    tell(u"保存できませんでした。\n" + name + u'\n' + reason, mb::ok_only | mb::exclamation);
+}
+
+void Commands::report_kept_copies(const std::u16string& name, const save::Saved& saved) {
+    if (saved.old_copies.empty()) {
+        return;
+    }
+    std::u16string prompt =
+        u"保存しました。\n" + name +
+        u"\n以前に途中で終わった保存が元の内容の控えを残しています。元の内容はそこにしか"
+        u"残っていないかもしれないため、消さずに残してあります:";
+    for (const std::string& copy : saved.old_copies) {
+        prompt += u'\n' + platform_.path_text(copy);
+    }
+    tell(prompt, mb::ok_only | mb::information);
 }
 
 void Commands::save(const Finish& finish) {
@@ -201,21 +239,40 @@ void Commands::save(const Finish& finish) {
         finish();
         return;
     }
+    confirm_then_save(name, path, finish);
+}
+
+void Commands::confirm_then_save(const std::u16string& name, const std::string& path,
+                                 const Finish& finish) {
     // Any name that is taken gets the question: a dangling link or a loop of
-    // links too, whatever it points to.
-    const bool now = work_.run<bool>(
-        [taken = engine_.name_taken, path] { return taken(path); },  // allocates nothing
-        [this, name, path, finish](bool taken) {
+    // links too, whatever it points to. The file being listed (by any of its
+    // names) is replaced only by a deliberate Yes.
+    std::string listed = platform_.path_bytes(controls_.field_text());
+    if (has_nul(listed)) {
+        listed.clear();  // names no file: nothing is listed from it
+    }
+    struct Target {
+        bool taken = false;
+        bool listed = false;
+    };
+    const bool now = work_.run<Target>(
+        [taken = engine_.name_taken, same = engine_.same_file, path, listed] {
+            // Allocates nothing.
+            Target target;
+            target.taken = taken(path);
+            target.listed = target.taken && !listed.empty() && same(path, listed);
+            return target;
+        },
+        [this, name, path, finish](Target target) {
             queue_.step([&] {
-                if (taken) {
-                    services_.beep();
-                    if (services_.message_box(u"上書きしますか", mb::yes_no | mb::question,
-                                              u"上書きの確認") == mb::no) {
-                        finish();
-                        return;
-                    }
+                if (target.taken && !replace_confirmed(target.listed)) {
+                    finish();
+                    return;
                 }
-                save_as(name, path, finish);
+                // A free name is written only while it stays free: a file made
+                // meanwhile gets the question too.
+                save_as(name, path, target.taken ? save::Replace::allowed : save::Replace::never,
+                        finish);
             });
         });
     if (!now) {
@@ -223,7 +280,14 @@ void Commands::save(const Finish& finish) {
     }
 }
 
-void Commands::save_as(const std::u16string& name, const std::string& path, const Finish& finish) {
+bool Commands::replace_confirmed(bool listed_file) {
+    services_.beep();
+    const int buttons = mb::yes_no | mb::question | (listed_file ? mb::default_button2 : 0);
+    return services_.message_box(u"上書きしますか", buttons, u"上書きの確認") != mb::no;
+}
+
+void Commands::save_as(const std::u16string& name, const std::string& path, save::Replace replace,
+                       const Finish& finish) {
     // The file is written on the worker's thread while the view's text, which
     // only the window's thread may read, is converted here and handed over
     // block by block. The dialogs were modal: the view still holds the text
@@ -238,28 +302,45 @@ void Commands::save_as(const std::u16string& name, const std::string& path, cons
             listing, [&](std::string_view block) { return bytes->put(block, deadline); });
         bytes->close(!*conversion_failure);
     };
-    const bool now = work_.run<std::optional<save::Failure>>(
-        [save = engine_.save_file, path, bytes]() -> std::optional<save::Failure> {
-            std::optional<save::Failure> failure;
+    struct Outcome {
+        std::optional<save::Failure> failure;
+        save::Saved saved;
+    };
+    // Once it has begun, the save is finished even when the window closes
+    // meanwhile: cut off, it could leave the file half rewritten.
+    const bool now = work_.run<Outcome>(
+        [save = engine_.save_file, path, bytes, replace]() {
+            Outcome outcome;
             try {
-                failure = save(
-                    path, [&bytes](const save::WriteBytes& write) { return bytes->drain(write); });
+                outcome.failure = save(
+                    path, [&bytes](const save::WriteBytes& write) { return bytes->drain(write); },
+                    replace, outcome.saved);
             } catch (const std::bad_alloc&) {
-                failure = save::Failure{save::Failure::Kind::system, ENOMEM};
+                outcome.failure = save::Failure{save::Failure::Kind::system, ENOMEM};
             }
             bytes->stop();
-            return failure;
+            return outcome;
         },
-        [this, name, finish, conversion_failure](std::optional<save::Failure> failure) {
+        [this, name, path, finish, conversion_failure](Outcome outcome) {
             queue_.step([&] {
-                if (failure) {
-                    report_save_failure(name,
-                                        save_reason(*failure, *conversion_failure, platform_));
+                if (outcome.failure && outcome.failure->kind == save::Failure::Kind::name_taken &&
+                    !closed_) {
+                    // A file took the name while the listing was written: it
+                    // gets the question now (once the window has gone, none
+                    // can be asked, and that file is left alone).
+                    confirm_then_save(name, path, finish);
+                    return;
+                }
+                if (outcome.failure) {
+                    report_save_failure(
+                        name, save_reason(*outcome.failure, *conversion_failure, platform_));
+                } else {
+                    report_kept_copies(name, outcome.saved);
                 }
                 finish();
             });
         },
-        convert);
+        convert, FileWork::Ending::wait);
     if (!now) {
         queue_.waiting_for_disk();
     }

@@ -17,6 +17,11 @@ class FileWork {
     // command ends inside its own click, as if no thread were involved.
     static constexpr std::chrono::milliseconds default_grace{50};
 
+    // Whether the program may end while the work runs (a page read), or the
+    // work must end first (a save that has begun: cut off, it could leave a
+    // file half written).
+    enum class Ending { abandon, wait };
+
     // `post` runs a task on the window's thread, from any thread.
     explicit FileWork(std::function<void(std::function<void()>)> post,
                       std::chrono::milliseconds grace = default_grace);
@@ -38,17 +43,27 @@ class FileWork {
     // could catch it. Returns whether `done` has already run.
     template <class Result>
     bool run(std::function<Result()> work, std::function<void(Result)> done,
-             const std::function<void(Deadline)>& meanwhile = {}) {
+             const std::function<void(Deadline)>& meanwhile = {}, Ending ending = Ending::abandon) {
         auto result = std::make_shared<std::optional<Result>>();
         return run_erased([work = std::move(work), result]() noexcept { result->emplace(work()); },
                           [done = std::move(done), result] { done(std::move(**result)); },
-                          meanwhile);
+                          meanwhile, ending);
     }
+
+    // Whether work that the program's end waits for is still running.
+    bool waited_for() const;
+
+    // The window has gone: delivers nothing more through `post`. Waits for
+    // the work that the program's end waits for, on the window's thread, and
+    // runs the `done` of each such piece that was not delivered yet here,
+    // before it returns; abandons the rest.
+    void finish();
 
   private:
     struct Shared;
+    struct Job;
     bool run_erased(std::function<void()> work, std::function<void()> done,
-                    const std::function<void(Deadline)>& meanwhile);
+                    const std::function<void(Deadline)>& meanwhile, Ending ending);
 
     std::shared_ptr<Shared> shared_;
     std::chrono::milliseconds grace_;

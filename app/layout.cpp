@@ -19,4 +19,13 @@ Layout layout_rules(const LayoutInput& in) {
     return out;
 }
 
+ScreenRect fit_on_screen(const ScreenRect& place, const ScreenRect& room) {
+    ScreenRect fitted = place;
+    fitted.width = std::min(place.width, room.width);
+    fitted.height = std::min(place.height, room.height);
+    fitted.left = std::max(room.left, std::min(place.left, room.left + room.width - fitted.width));
+    fitted.top = std::max(room.top, std::min(place.top, room.top + room.height - fitted.height));
+    return fitted;
+}
+
 }  // namespace app

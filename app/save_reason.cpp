@@ -54,6 +54,8 @@ std::u16string reason_alone(const save::Failure& failure,
             return with(
                 u"書き換えの前に元の内容の控えを作れなかったため（%1）、保存しませんでした。",
                 system);
+        case Kind::name_taken:
+            return u"保存のあいだに同じ名前のファイルが作られたため、保存しませんでした。";
     }
     return system;
 }

@@ -41,9 +41,6 @@ class Controls {
     // it into view.
     virtual void caret_to_end() = 0;
 
-    // The page buffer, Text3, which is never shown.
-    virtual void set_page_buffer(std::u16string_view text) = 0;
-
     // The window itself.
     virtual void set_caption(std::u16string_view caption) = 0;
     // Closes the window and ends the program, at once.
@@ -54,22 +51,35 @@ class Controls {
 };
 
 // Message box button codes and answers. A code is one of the buttons
-// combined with one of the icons: mb::yes_no | mb::question.
+// combined with one of the icons, and with the default button when it is not
+// the first: mb::yes_no | mb::question | mb::default_button2.
 namespace mb {
 inline constexpr int ok_only = 0;
 inline constexpr int yes_no = 4;
 inline constexpr int critical = 16;
 inline constexpr int question = 32;
 inline constexpr int exclamation = 48;
+inline constexpr int information = 64;
+// The second button (No) is the one that Enter presses.
+inline constexpr int default_button2 = 256;
 
-// The bits of a code that choose the buttons, and those that choose the icon.
+// The bits of a code that choose the buttons, the icon and the default button.
 inline constexpr int button_mask = 0x0F;
 inline constexpr int icon_mask = 0x70;
+inline constexpr int default_mask = 0xF00;
 
 // The answers.
 inline constexpr int ok = 1;
 inline constexpr int yes = 6;
 inline constexpr int no = 7;
+
+// The answer of the button that Enter presses in a box of code `buttons`.
+constexpr int default_answer(int buttons) {
+    if ((buttons & button_mask) != yes_no) {
+        return ok;
+    }
+    return (buttons & default_mask) == default_button2 ? no : yes;
+}
 }  // namespace mb
 
 struct FileDialogRequest {
@@ -117,6 +127,10 @@ class Platform {
     // Runs `task` on the window's thread as soon as it is free. May be
     // called from any thread.
     virtual void post(std::function<void()> task) const = 0;
+
+    // Tells the user `message` where no window is left to show it in: what
+    // a save that ended after the window had closed has to say.
+    virtual void report_without_window(std::u16string_view message) const = 0;
 };
 
 }  // namespace app

@@ -38,18 +38,18 @@ constexpr int warm_up_saves = 50;
 
 class Quiet : public plim::Services {
   public:
-    void Beep() override {}
+    void beep() override {}
 };
 
 // A new dialog for every use, parented to the window as before.
 class NewDialogs : public Quiet {
   public:
-    int MsgBox(QWidget* owner, const QString& prompt, int, const QString& title) override {
+    int message_box(QWidget* owner, const QString& prompt, int, const QString& title) override {
         return QMessageBox::question(owner, title, prompt) == QMessageBox::Yes ? plim::mb::yes
                                                                                : plim::mb::no;
     }
-    std::optional<QString> FileDialog(QWidget* owner,
-                                      const plim::FileDialogRequest& request) override {
+    std::optional<QString> file_dialog(QWidget* owner,
+                                       const plim::FileDialogRequest& request) override {
         const QString chosen = QFileDialog::getSaveFileName(
             owner, request.title, request.file_name, QString(), nullptr,
             QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);

@@ -37,7 +37,7 @@ namespace {
 
 class Quiet : public plim::Services {
   public:
-    void Beep() override {}
+    void beep() override {}
 };
 
 // The listed file: 256 pages of varied bytes in TMPDIR, removed at exit.
@@ -162,7 +162,7 @@ void BM_Memory(benchmark::State& state) {
         window = &listing_of(state.range(0));
     }
     state.counters["B_per_listed_byte"] = window->memory_per_byte;
-    state.counters["chars"] = static_cast<double>(window->form.Text2->TextLength());
+    state.counters["chars"] = static_cast<double>(window->form.Text2->text_length());
 }
 BENCHMARK(BM_Memory)->Arg(10'000)->Arg(40'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -281,9 +281,11 @@ namespace save_bench {
 class Answering : public plim::Services {
   public:
     explicit Answering(QString target) : target_(std::move(target)) {}
-    void Beep() override {}
-    int MsgBox(QWidget*, const QString&, int, const QString&) override { return plim::mb::yes; }
-    std::optional<QString> FileDialog(QWidget*, const plim::FileDialogRequest&) override {
+    void beep() override {}
+    int message_box(QWidget*, const QString&, int, const QString&) override {
+        return plim::mb::yes;
+    }
+    std::optional<QString> file_dialog(QWidget*, const plim::FileDialogRequest&) override {
         return target_;
     }
 

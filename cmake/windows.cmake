@@ -19,6 +19,7 @@ enable_language(RC)
 include(cmake/windows_resources.cmake)
 
 add_subdirectory(system)
+add_subdirectory(po)  # the messages in other languages, built into plim-dump.exe
 add_subdirectory(listing)
 add_subdirectory(save)
 add_subdirectory(app)

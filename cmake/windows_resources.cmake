@@ -1,16 +1,18 @@
 # Resources of the Windows programs: the version resource that Explorer shows
 # in a program's properties, and icons drawn from an SVG at build time.
 #
-#   plim_version_resource(target "description")
+#   plim_version_resource(target "description" "Japanese description")
 #   plim_windows_icon(output.ico input.svg)
 
-find_program(PLIM_RSVG_CONVERT rsvg-convert REQUIRED)  # librsvg2-bin
-find_program(PLIM_ICOTOOL icotool REQUIRED)            # icoutils
+include(${PROJECT_SOURCE_DIR}/cmake/icon_images.cmake)
+find_program(PLIM_ICOTOOL icotool REQUIRED)  # icoutils
 
-# Gives `target` a version resource: the project's version, `description`
-# as its FileDescription, and its own file name.
-function(plim_version_resource target description)
+# Gives `target` a version resource: the project's version, its
+# FileDescription in Japanese (`description_ja`) and in English
+# (`description`), and its own file name.
+function(plim_version_resource target description description_ja)
   set(PLIM_RC_DESCRIPTION "${description}")
+  set(PLIM_RC_DESCRIPTION_JA "${description_ja}")
   set(PLIM_RC_FILE_NAME "$<TARGET_FILE_NAME:${target}>")
   set(PLIM_RC_INTERNAL_NAME "${target}")
   # FILEVERSION takes four numbers: the version's, padded with zeros.
@@ -32,23 +34,17 @@ function(plim_version_resource target description)
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
 endfunction()
 
-# Draws `svg` at the sizes that Windows asks of an icon (16 to 48 pixels for
-# lists and title bars, 256 for large views) and puts them into `output`, an
-# .ico file; the 256-pixel image is kept as PNG, as Windows takes it.
+# Puts `svg`, drawn at the sizes of cmake/icon_images.cmake, into `output`,
+# an .ico file; the 256-pixel image is kept as PNG, as Windows takes it.
 function(plim_windows_icon output svg)
   get_filename_component(name ${output} NAME_WE)
-  set(folder ${CMAKE_CURRENT_BINARY_DIR}/${name}-icon)
-  set(images)
-  foreach(size 16 20 24 32 40 48 64)
-    list(APPEND images ${folder}/${size}.png)
-  endforeach()
+  plim_icon_images(${CMAKE_CURRENT_BINARY_DIR}/${name}-icon ${svg} images)
+  list(FILTER images EXCLUDE REGEX "/256\\.png$")
   add_custom_command(
     OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-    COMMAND ${CMAKE_COMMAND} -D RSVG_CONVERT=${PLIM_RSVG_CONVERT} -D SVG=${svg} -D FOLDER=${folder}
-            -P ${PROJECT_SOURCE_DIR}/cmake/draw_icon_images.cmake
-    COMMAND ${PLIM_ICOTOOL} --create --output=${output} ${images} --raw=${folder}/256.png
-    DEPENDS ${svg} ${PROJECT_SOURCE_DIR}/cmake/draw_icon_images.cmake
-    COMMENT "Drawing the icon ${name}.ico"
+    COMMAND ${PLIM_ICOTOOL} --create --output=${output} ${images}
+            --raw=${CMAKE_CURRENT_BINARY_DIR}/${name}-icon/256.png
+    DEPENDS ${images} ${CMAKE_CURRENT_BINARY_DIR}/${name}-icon/256.png
+    COMMENT "Putting the icon ${name}.ico together"
     VERBATIM)
 endfunction()

@@ -8,6 +8,7 @@
 #include "dump/messages.h"
 #include "listing/format.h"
 #include "listing/text_column.h"
+#include "system/translation.h"
 
 namespace dump {
 
@@ -24,8 +25,9 @@ int list_file(const Options& options, Input& input, const Input::Kind& kind,
             return 1;
         }
         if (listing::TextColumn::locale_is_ascii()) {
-            say("warning: the locale's character set is ASCII alone, so every other character "
-                "shows as \".\" (a UTF-8 locale shows them: LC_ALL=C.UTF-8)");
+            say(
+                _("warning: the locale's character set is ASCII alone, so every other character "
+                  "shows as \".\" (a UTF-8 locale shows them: LC_ALL=C.UTF-8)"));
         }
     }
     const std::string name_line = listing::file_name_line(listed_path(options.path));
@@ -54,15 +56,23 @@ int list_file(const Options& options, Input& input, const Input::Kind& kind,
     // with this one: a character may run on past them.
     std::size_t held = 0;
     for (;;) {
-        const std::size_t want =
+        std::size_t want =
             left < block_size - held ? static_cast<std::size_t>(left) : block_size - held;
+        // A read that would end past the largest position is refused
+        // (EINVAL), though the file may end before it: a file may be as long
+        // as a position can be (2^63 - 1 bytes).
+        constexpr std::uint64_t largest = std::numeric_limits<std::int64_t>::max();
+        const std::uint64_t position = offset + held;
+        if (kind.seekable) {
+            want = position >= largest ? 0 : std::min<std::uint64_t>(want, largest - position);
+        }
         // From the current position: the file may be a pipe.
         const std::int64_t count = want > 0 ? input.read(bytes_in.get() + held, want, error) : 0;
         if (count < 0) {
             return file_failed(name, error);
         }
         left -= static_cast<std::uint64_t>(count);
-        const bool at_end = static_cast<std::size_t>(count) < want || left == 0;
+        const bool at_end = static_cast<std::size_t>(count) < want || want == 0 || left == 0;
         const std::size_t have = held + static_cast<std::size_t>(count);
         // With another character column, the last page waits for the bytes
         // after it, unless there are none.

@@ -7,6 +7,7 @@
 #include "dump/options.h"
 #include "dump/system.h"
 #include "system/file.h"
+#include "system/translation.h"
 
 namespace dump {
 
@@ -16,7 +17,7 @@ inline void say(const std::string& what) {
 
 // The name of the file read, for messages: its path, or "standard input".
 inline std::string display_name(const std::string& path) {
-    return path.empty() || path == "-" ? "standard input" : path;
+    return path.empty() || path == "-" ? _("standard input") : path;
 }
 
 // A file that could not be read, and the system's reason: status 1.
@@ -27,8 +28,9 @@ inline int file_failed(const std::string& name, int error) {
 
 // Output that could not be written, and the system's reason: status 1.
 inline int output_failed(const Options& options, int error) {
-    say((options.output ? "cannot write " + *options.output : "cannot write to standard output") +
-        ": " + sys::error_text(error));
+    const std::string reason = sys::error_text(error);
+    say(options.output ? sys::fill(_("cannot write %s: %s"), {*options.output, reason})
+                       : sys::fill(_("cannot write to standard output: %s"), {reason}));
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "dump/system.h"
 #include "save/save_file.h"
 #include "system/file.h"
+#include "system/translation.h"
 
 namespace dump {
 namespace {
@@ -22,42 +23,46 @@ std::string failure_text(const save::Failure& failure) {
             text = system;
             break;
         case Kind::new_file:
-            text = "cannot make a new file beside it (" + system + ")";
+            text = sys::fill(_("cannot make a new file beside it (%s)"), {system});
             break;
         case Kind::put_in_place:
-            text = "cannot put the new file in its place (" + system + ")";
+            text = sys::fill(_("cannot put the new file in its place (%s)"), {system});
             break;
         case Kind::stalled:
-            text =
-                "it took no data for " +
-                std::to_string(
-                    std::chrono::duration_cast<std::chrono::seconds>(save::stall_timeout).count()) +
-                " seconds";
+            text = sys::fill(_("it took no data for %s seconds"),
+                             {std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                                 save::stall_timeout)
+                                                 .count())});
             break;
         case Kind::no_reader:
-            text = "no program reads this pipe (" + system + ")";
+            text = sys::fill(_("no program reads this pipe (%s)"), {system});
             break;
         case Kind::changed_meanwhile:
-            text = "it became another kind of file meanwhile";
+            text = _("it became another kind of file meanwhile");
             break;
         case Kind::in_place_refused:
-            text = "its folder takes no new file (" + system +
-                   "), and this file system cannot be trusted to rewrite it in place";
+            text = sys::fill(_("its folder takes no new file (%s), and this file system cannot "
+                               "be trusted to rewrite it in place"),
+                             {system});
             break;
         case Kind::links_refused:
             text =
-                "it has other names (hard links), and this file system cannot be trusted "
-                "to rewrite it in place for all of them";
+                _("it has other names (hard links), and this file system cannot be trusted "
+                  "to rewrite it in place for all of them");
             break;
         case Kind::attributes:
-            text = "cannot give the new file the old one's attributes (" + system + ")";
+            text = sys::fill(_("cannot give the new file the old one's attributes (%s)"), {system});
             break;
         case Kind::no_copy:
-            text = "cannot keep a copy of its old content before rewriting it (" + system + ")";
+            text = sys::fill(_("cannot keep a copy of its old content before rewriting it (%s)"),
+                             {system});
+            break;
+        case Kind::name_taken:
+            text = _("a file of that name was made meanwhile");
             break;
     }
     if (!failure.kept_copy.empty()) {
-        text += "; its old content is in " + failure.kept_copy;
+        text = sys::fill(_("%s; its old content is in %s"), {text, failure.kept_copy});
     }
     return text;
 }
@@ -98,7 +103,7 @@ int write_output(const Options& options, const std::function<int(const Write&)>&
         return status;  // the producer's own failure, which it has told
     }
     if (failure) {
-        say("cannot write " + *options.output + ": " + failure_text(*failure));
+        say(sys::fill(_("cannot write %s: %s"), {*options.output, failure_text(*failure)}));
         return 1;
     }
     return 0;

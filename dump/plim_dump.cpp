@@ -21,6 +21,7 @@
 #include "dump/read_listing.h"
 #include "dump/system.h"
 #include "system/file.h"
+#include "system/translation.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ int run(const dump::Options& options) {
     // Reading what is written would never end: refused, as cat does, when
     // standard output is the file read (and not a pipe or a terminal).
     if (!options.output && input.is_standard_output()) {
-        dump::say(name + ": the input file is also the output file");
+        dump::say(sys::fill(_("%s: the input file is also the output file"), {name}));
         return 1;
     }
     return dump::write_output(options, [&](const dump::Write& write) {
@@ -57,6 +58,9 @@ int run(const dump::Options& options) {
 }  // namespace
 
 int dump::plim_dump(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");  // the system's reasons in the user's language
+    // The messages and the system's reasons in the user's language, and
+    // --text's characters in the locale's character set.
+    std::setlocale(LC_ALL, "");
+    sys::start_translation();
     return run(dump::parse_options(argc, argv));
 }

@@ -8,6 +8,7 @@
 #include "dump/list_file.h"
 #include "dump/messages.h"
 #include "listing/parse.h"
+#include "system/translation.h"
 
 namespace dump {
 
@@ -33,14 +34,14 @@ int read_listing(Input& input, const std::string& name, const Write& write) {
         const std::size_t read = parser.parse(text, at_end, bytes);
         for (const std::uint64_t line : parser.disagreeing_lines()) {
             if (++warnings <= warnings_shown) {
-                say(name + ": line " + std::to_string(line) +
-                    ": warning: the character column does not show the bytes of the cells; the "
-                    "cells count");
+                say(sys::fill(_("%s: line %s: warning: the character column does not show the "
+                                "bytes of the cells; the cells count"),
+                              {name, std::to_string(line)}));
             }
         }
         parser.disagreeing_lines().clear();
         if (const auto& error = parser.error()) {
-            say(name + ": line " + std::to_string(error->line) + ": " + error->what);
+            say(sys::fill(_("%s: line %s: %s"), {name, std::to_string(error->line), error->what}));
             return 1;  // an output file is left as it was
         }
         if (!write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
@@ -51,8 +52,14 @@ int read_listing(Input& input, const std::string& name, const Write& write) {
         std::memmove(buffer.get(), buffer.get() + read, pending);
     }
     if (warnings > warnings_shown) {
-        say(name + ": " + std::to_string(warnings - warnings_shown) +
-            " more lines whose character column does not show the bytes of the cells");
+        const std::uint64_t more = warnings - warnings_shown;
+        say(sys::fill(sys::translated_plural(
+                          "%s: %s more line whose character column does not show the bytes of "
+                          "the cells",
+                          "%s: %s more lines whose character column does not show the bytes of "
+                          "the cells",
+                          static_cast<unsigned long>(more)),
+                      {name, std::to_string(more)}));
     }
     return 0;
 }

@@ -62,6 +62,10 @@ class Input {
     std::unique_ptr<Handle> handle_;
 };
 
+// Whether standard input is a terminal (a console on Windows), which a
+// listing would wait on for typing.
+bool standard_input_is_terminal();
+
 // Writes all of `bytes` to standard output, as they are. Returns 0, or the
 // system's error.
 int write_standard_output(std::string_view bytes);
@@ -78,5 +82,9 @@ std::string listed_path(const std::string& path);
 // Writes `text` to standard error: on a Windows console as its characters,
 // elsewhere on Windows in the ANSI code page.
 void write_standard_error(const std::string& text);
+
+// Writes `text`, the program's own (the help, the version), to standard
+// output as write_standard_error() writes to standard error.
+void write_standard_output_text(const std::string& text);
 
 }  // namespace dump

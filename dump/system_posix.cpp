@@ -8,10 +8,14 @@
 
 #include "dump/system.h"
 #include "system/read.h"
+#include "system/standard_descriptors.h"
 #include "system/stream.h"
 #include "system/write.h"
 
 int main(int argc, char** argv) {
+    // Before any file is opened: with standard error closed, the output
+    // file would take its number and get the warnings.
+    sys::hold_closed_standard_descriptors();
     return dump::plim_dump(argc, argv);
 }
 
@@ -73,6 +77,10 @@ std::int64_t Input::skip(std::uint64_t count, bool seekable, unsigned char* scra
     return skipped;
 }
 
+bool standard_input_is_terminal() {
+    return ::isatty(STDIN_FILENO) == 1;
+}
+
 int write_standard_output(std::string_view bytes) {
     return sys::write_all(STDOUT_FILENO, bytes.data(), bytes.size()).error;
 }
@@ -87,6 +95,10 @@ std::string listed_path(const std::string& path) {
 
 void write_standard_error(const std::string& text) {
     std::fputs(text.c_str(), stderr);
+}
+
+void write_standard_output_text(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
 }
 
 }  // namespace dump

@@ -6,7 +6,6 @@
 #include <io.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,7 +15,7 @@
 #include "system/wtf8.h"
 
 int wmain(int argc, wchar_t** argv) {
-    // The help and the version, like the listing, are the bytes they are.
+    // The listing is the bytes it is.
     _setmode(_fileno(stdout), _O_BINARY);
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {
@@ -48,16 +47,8 @@ bool file_identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& identity) {
 }  // namespace
 
 struct Input::Handle {
+    sys::win32::Handle file;  // the file opened, if any
     HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
-    bool owned = false;  // opened here, and closed with the object
-
-    void close() {
-        if (owned) {
-            CloseHandle(handle);
-        }
-        owned = false;
-    }
-    ~Handle() { close(); }
 };
 
 Input::Input() : handle_(std::make_unique<Handle>()) {}
@@ -67,20 +58,19 @@ int Input::open(const std::string& path) {
     // Others may read, write, rename and delete the file meanwhile; a folder
     // opens too (backup semantics), so that kind() can say what it is.
     const HANDLE file =
-        CreateFileW(sys::win32::wide(path).c_str(), GENERIC_READ,
+        CreateFileW(sys::win32::system_path(path).c_str(), GENERIC_READ,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return last_error();
     }
-    handle_->close();
+    handle_->file.reset(file);
     handle_->handle = file;
-    handle_->owned = true;
     return 0;
 }
 
 void Input::use_standard_input() {
-    handle_->close();
+    handle_->file.close();
     handle_->handle = GetStdHandle(STD_INPUT_HANDLE);
 }
 
@@ -110,62 +100,17 @@ bool Input::is_standard_output() const {
 }
 
 std::int64_t Input::read(unsigned char* buffer, std::size_t size, int& error) {
-    std::size_t done = 0;
-    while (done < size) {
-        const auto want = static_cast<DWORD>(std::min<std::size_t>(size - done, 1 << 30));
-        DWORD got = 0;
-        if (!ReadFile(handle_->handle, buffer + done, want, &got, nullptr)) {
-            // The end of a file, or of a pipe whose writer has closed it.
-            if (GetLastError() == ERROR_HANDLE_EOF || GetLastError() == ERROR_BROKEN_PIPE) {
-                break;
-            }
-            error = last_error();
-            return -1;
-        }
-        if (got == 0) {
-            break;
-        }
-        done += got;
-    }
-    return static_cast<std::int64_t>(done);
+    return sys::win32::read_up_to(handle_->handle, buffer, size, std::nullopt, error);
 }
 
 std::int64_t Input::skip(std::uint64_t count, bool seekable, unsigned char* scratch,
                          std::size_t scratch_size, int& error) {
-    if (seekable) {
-        // No further than the end, as on POSIX.
-        LARGE_INTEGER here{};
-        LARGE_INTEGER end{};
-        if (!SetFilePointerEx(handle_->handle, {}, &here, FILE_CURRENT) ||
-            !GetFileSizeEx(handle_->handle, &end)) {
-            error = last_error();
-            return -1;
-        }
-        LARGE_INTEGER to = end;
-        if (end.QuadPart > here.QuadPart &&
-            static_cast<std::uint64_t>(end.QuadPart - here.QuadPart) > count) {
-            to.QuadPart = here.QuadPart + static_cast<LONGLONG>(count);
-        }
-        if (!SetFilePointerEx(handle_->handle, to, nullptr, FILE_BEGIN)) {
-            error = last_error();
-            return -1;
-        }
-        return static_cast<std::int64_t>(count);
-    }
-    std::uint64_t done = 0;
-    while (done < count) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(count - done, scratch_size));
-        const std::int64_t n = read(scratch, want, error);
-        if (n < 0) {
-            return -1;
-        }
-        done += static_cast<std::uint64_t>(n);
-        if (static_cast<std::size_t>(n) < want) {
-            break;
-        }
-    }
-    return static_cast<std::int64_t>(done);
+    return sys::win32::skip_up_to(handle_->handle, count, seekable, scratch, scratch_size, error);
+}
+
+bool standard_input_is_terminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
 int write_standard_output(std::string_view bytes) {
@@ -183,19 +128,32 @@ std::string listed_path(const std::string& path) {
     return bytes;
 }
 
-void write_standard_error(const std::string& text) {
-    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+namespace {
+
+// `text` to `handle`: on a console as its characters, elsewhere in the ANSI
+// code page.
+void write_text(HANDLE handle, const std::string& text) {
     const std::u16string characters = sys::from_wtf8(text);
     DWORD mode = 0;
-    if (GetConsoleMode(error, &mode)) {
+    if (GetConsoleMode(handle, &mode)) {
         DWORD written = 0;
-        WriteConsoleW(error, reinterpret_cast<const wchar_t*>(characters.data()),
+        WriteConsoleW(handle, reinterpret_cast<const wchar_t*>(characters.data()),
                       static_cast<DWORD>(characters.size()), &written, nullptr);
         return;
     }
     std::string bytes;
     sys::win32::append_ansi(characters, bytes);
-    sys::win32::write_all(error, bytes);
+    sys::win32::write_all(handle, bytes);
+}
+
+}  // namespace
+
+void write_standard_error(const std::string& text) {
+    write_text(GetStdHandle(STD_ERROR_HANDLE), text);
+}
+
+void write_standard_output_text(const std::string& text) {
+    write_text(GetStdHandle(STD_OUTPUT_HANDLE), text);
 }
 
 }  // namespace dump

@@ -22,18 +22,11 @@
 #include "fuzz/listing_checks.h"
 #include "listing/format.h"
 #include "listing/parse.h"
+#include "tests/listing/parse_in_pieces.h"
 
 namespace {
 
 constexpr std::uint64_t largest_end = std::numeric_limits<std::int64_t>::max();
-
-struct Parsed {
-    std::vector<unsigned char> bytes;
-    std::optional<listing::ListingParser::Error> error;
-    std::vector<std::uint64_t> disagreeing;
-    std::uint64_t name_size = 0;
-    bool done = false;
-};
 
 // `text` split at each CR LF, which it must end in; a lone CR or LF stays in
 // its line.
@@ -48,34 +41,19 @@ std::vector<std::string_view> crlf_lines(std::string_view text) {
     return result;
 }
 
-// Reads `text` in pieces of `piece` characters after what each call left.
+// Reads `text` in pieces of `piece` characters after what each call left;
+// until it fails, each call leaves no more than an unfinished page, and
+// nothing at the end.
 Parsed parse(std::string_view text, std::size_t piece) {
-    listing::ListingParser parser;
-    Parsed result;
-    std::string pending;
-    std::size_t given = 0;
-    for (;;) {
-        const std::size_t n = std::min(piece, text.size() - given);
-        pending.append(text.substr(given, n));
-        given += n;
-        const bool at_end = given == text.size();
-        const std::size_t read = parser.parse(pending, at_end, result.bytes);
-        CHECK_IN(read <= pending.size(), pending);
-        pending.erase(0, read);
-        if (parser.error()) {
-            break;
-        }
-        CHECK_IN(at_end ? pending.empty() : pending.size() <= listing::ListingParser::max_pending,
-                 pending);
-        if (at_end) {
-            break;
-        }
-    }
-    result.error = parser.error();
-    result.disagreeing = parser.disagreeing_lines();
-    result.name_size = parser.name_size();
-    result.done = parser.done();
-    return result;
+    return parse_in_pieces(
+        text, piece, [](std::string_view pending, std::size_t read, bool at_end, bool failed) {
+            CHECK_IN(read <= pending.size(), pending);
+            const std::string_view left = pending.substr(read);
+            if (!failed) {
+                CHECK_IN(at_end ? left.empty() : left.size() <= listing::ListingParser::max_pending,
+                         left);
+            }
+        });
 }
 
 // The pages of `bytes` from `offset` on, `sizes` giving each page's count

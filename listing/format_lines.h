@@ -1,7 +1,9 @@
 // How a page's lines are written: the tables, the offsets of consecutive
 // lines, a full and a short line's body, and the loop over pages. Shared by
 // the scalar implementation (format.cpp) and the vector ones
-// (format_simd.cpp); nothing outside the listing engine includes it.
+// (format_simd.cpp), and by the parser's vector lines (parse_simd.cpp),
+// which check a line against the same tables; nothing outside the listing
+// engine includes it.
 #pragma once
 
 #include <algorithm>

@@ -23,15 +23,18 @@ PageResult read_page(const std::string& path, std::int64_t file_pos) {
     if (path.find('\0') != std::string::npos) {
         return PageResult::failure(sys::errors::invalid_name);
     }
+    // The file is found once: what its status tells is the file read, even
+    // where the name is given to another meanwhile.
+    sys::InputFile file;
     sys::FileStatus status;
-    if (const int error = sys::file_status(path, status)) {
+    if (const int error = file.find(path, status)) {
         return PageResult::failure(error);
     }
     if (status.kind == sys::FileStatus::Kind::directory) {
         return PageResult::failure(sys::errors::is_directory);
     }
     // Pipes and devices report a length of 0 and are refused here, before
-    // anything could block on opening them.
+    // they are opened for reading: nothing blocks, and nothing notices.
     const std::int64_t length = status.length;
     const std::int64_t offset = file_pos < 1 ? 0 : file_pos - 1;
     if (length <= 0 || offset >= length) {
@@ -49,22 +52,17 @@ PageResult read_page(const std::string& path, std::int64_t file_pos) {
     }
 
     unsigned char bytes[bytes_per_page];
-    std::int64_t count = 0;
-    std::int64_t length_after = 0;
-    {
-        sys::InputFile file;
-        if (const int error = file.open(path)) {
-            return PageResult::failure(error);
-        }
-        int error = 0;
-        count = file.read_at(bytes, static_cast<std::size_t>(wanted), offset, error);
-        if (count < 0) {
-            return PageResult::failure(error);
-        }
-        length_after = file.length(error);
-        if (length_after < 0) {
-            return PageResult::failure(error);
-        }
+    if (const int error = file.open()) {
+        return PageResult::failure(error);
+    }
+    int error = 0;
+    const std::int64_t count = file.read_at(bytes, static_cast<std::size_t>(wanted), offset, error);
+    if (count < 0) {
+        return PageResult::failure(error);
+    }
+    const std::int64_t length_after = file.length(error);
+    if (length_after < 0) {
+        return PageResult::failure(error);
     }
     if (count == 0) {
         return {};  // the file shrank since its length was taken

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "listing/parse_lines.h"
+#include "system/translation.h"
 
 namespace listing {
 namespace {
@@ -16,7 +17,6 @@ namespace {
 constexpr std::uint64_t largest_end = std::numeric_limits<std::int64_t>::max();
 
 constexpr std::string_view empty_line = crlf;
-constexpr std::string_view cell_form = "a space and two upper-case hexadecimal digits";
 
 // The value of an upper-case hexadecimal digit, or 16 for any other character.
 constexpr std::array<unsigned char, 256> make_hex_values() {
@@ -170,10 +170,10 @@ std::size_t ListingParser::parse(std::string_view text, bool at_end,
             case State::done:
                 break;
             case State::page_or_end:
-                fail("the listing ends without its final empty line");
+                fail(_("the listing ends without its final empty line"));
                 break;
             default:
-                fail("the listing ends inside a page");
+                fail(_("the listing ends inside a page"));
                 break;
         }
     }
@@ -189,9 +189,13 @@ std::size_t ListingParser::read_name(std::string_view text, std::size_t pos, boo
             return 0;  // too little to tell yet
         }
         if (label != file_name_label) {
-            std::string what = text.empty() && at_end ? "the listing is empty: " : "";
-            what.append("expected \"").append(file_name_label);
-            fail(what.append("\" and the path of the listed file"));
+            const std::string label_text(file_name_label);
+            fail(text.empty() && at_end
+                     ? sys::fill(_("the listing is empty: expected \"%s\" and the path of the "
+                                   "listed file"),
+                                 {label_text})
+                     : sys::fill(_("expected \"%s\" and the path of the listed file"),
+                                 {label_text}));
             return 0;
         }
         name_started_ = true;
@@ -209,10 +213,9 @@ std::size_t ListingParser::read_name(std::string_view text, std::size_t pos, boo
     if (found != std::string_view::npos) {
         state_ = State::page_or_end;
     } else if (at_end) {
-        fail(
-            "the listing ends in its file-name line: expected CR LF and an empty line after "
-            "the path",
-            1);
+        fail(_("the listing ends in its file-name line: expected CR LF and an empty line after "
+               "the path"),
+             1);
     }
     return end - start;
 }
@@ -222,16 +225,16 @@ std::size_t ListingParser::next_line(std::string_view text, std::size_t pos, boo
     const void* lf = room > 0 ? std::memchr(text.data() + pos, '\n', room) : nullptr;
     if (lf == nullptr) {
         if (room == max_line_size) {
-            fail("the line is too long for a line of a listing");
+            fail(_("the line is too long for a line of a listing"));
         } else if (at_end && room > 0) {
-            fail("the listing ends inside this line: it has no CR LF");
+            fail(_("the listing ends inside this line: it has no CR LF"));
         }
         return 0;
     }
     const std::size_t size =
         static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) - pos + 1;
     if (size < crlf.size() || text[pos + size - crlf.size()] != '\r') {
-        fail("the line ends in a line feed without a carriage return: lines end in CR LF");
+        fail(_("the line ends in a line feed without a carriage return: lines end in CR LF"));
         return 0;
     }
     return size;
@@ -352,7 +355,7 @@ void ListingParser::read_line(std::string_view line, std::vector<unsigned char>&
             } else if (line == header_line) {
                 state_ = State::rule;
             } else {
-                fail("expected the column header line or, to end the listing, an empty line");
+                fail(_("expected the column header line or, to end the listing, an empty line"));
             }
             return;
         case State::rule:
@@ -361,30 +364,30 @@ void ListingParser::read_line(std::string_view line, std::vector<unsigned char>&
                 lines_in_page_ = 0;
                 short_line_ = false;
             } else {
-                fail("expected the rule line under the column header");
+                fail(_("expected the rule line under the column header"));
             }
             return;
         case State::data:
             if (line.empty()) {
                 if (lines_in_page_ == 0) {
-                    fail("expected a data line: a page holds 1 to 16 of them");
+                    fail(_("expected a data line: a page holds 1 to 16 of them"));
                 }
                 state_ = State::page_or_end;
             } else if (lines_in_page_ == lines_per_page) {
                 fail(
-                    "expected the empty line that ends a page: a page holds at most 16 data "
-                    "lines");
+                    _("expected the empty line that ends a page: a page holds at most 16 data "
+                      "lines"));
             } else if (short_line_) {
                 fail(
-                    "expected the empty line that ends a page: only the last line of a page "
-                    "holds fewer than 16 bytes");
+                    _("expected the empty line that ends a page: only the last line of a page "
+                      "holds fewer than 16 bytes"));
             } else {
                 read_data_line(line, bytes);
                 ++lines_in_page_;
             }
             return;
         case State::done:
-            fail("expected nothing after the empty line that ends the listing");
+            fail(_("expected nothing after the empty line that ends the listing"));
             return;
         case State::name:
             return;  // read by read_name()
@@ -397,25 +400,25 @@ void ListingParser::read_data_line(std::string_view line, std::vector<unsigned c
     const std::size_t bar = line.find('|');
     if (bar == std::string_view::npos || bar < layout::min_offset_digits ||
         line.find_first_not_of("0123456789") != bar) {
-        fail("expected the offset: seven or more decimal digits, then \"|\"");
+        fail(_("expected the offset: seven or more decimal digits, then \"|\""));
         return;
     }
     if (bar > layout::min_offset_digits && line[0] == '0') {
-        fail("the offset has more than seven digits and a leading zero");
+        fail(_("the offset has more than seven digits and a leading zero"));
         return;
     }
     std::uint64_t offset = 0;
     for (std::size_t i = 0; i < bar; ++i) {
         const unsigned digit = static_cast<unsigned>(line[i] - '0');
         if (offset > (largest_end - digit) / 10) {
-            fail("the offset is larger than any file's");
+            fail(_("the offset is larger than any file's"));
             return;
         }
         offset = offset * 10 + digit;
     }
     if (next_offset_ && offset != *next_offset_) {
-        fail("the offset " + offset_text(offset) + " does not follow on from the line before, " +
-             "which ends at " + offset_text(*next_offset_));
+        fail(sys::fill(_("the offset %s does not follow on from the line before, which ends at %s"),
+                       {offset_text(offset), offset_text(*next_offset_)}));
         return;
     }
 
@@ -434,11 +437,11 @@ void ListingParser::read_data_line(std::string_view line, std::vector<unsigned c
     const std::string_view mark = part(body, layout::group_mark_at, layout::group_mark.size());
     if (count == layout::group_size && mark != layout::group_mark &&
         cell_value(part(body, layout::group_mark_at, layout::cell_size)) >= 0) {
-        fail("expected the group mark \" -\" between cells 8 and 9");
+        fail(_("expected the group mark \" -\" between cells 8 and 9"));
         return;
     }
     if (count > layout::group_size && mark != layout::group_mark) {
-        fail("expected the group mark \" -\" between cells 8 and 9");
+        fail(_("expected the group mark \" -\" between cells 8 and 9"));
         return;
     }
     if (count < bytes_per_line) {
@@ -449,28 +452,29 @@ void ListingParser::read_data_line(std::string_view line, std::vector<unsigned c
         const std::size_t first_missing = layout::cell_at(count);
         if (count == 0 || !all_spaces(part(body, first_missing, layout::cell_size)) ||
             (count == layout::group_size && mark == layout::group_mark)) {
-            fail("cell " + std::to_string(count + 1) + " is not " + std::string(cell_form));
+            fail(sys::fill(_("cell %s is not a space and two upper-case hexadecimal digits"),
+                           {std::to_string(count + 1)}));
             return;
         }
         const std::string_view fill = part(body, fill_at, layout::hex_mark_at - fill_at);
         if (fill.size() < layout::hex_mark_at - fill_at || !all_spaces(fill)) {
             fail(
-                "a line of fewer than 16 bytes has only spaces after its last cell, up to "
-                "\" | \"");
+                _("a line of fewer than 16 bytes has only spaces after its last cell, up to "
+                  "\" | \""));
             return;
         }
     }
     if (part(body, layout::hex_mark_at, layout::column_mark.size()) != layout::column_mark) {
-        fail("expected \" | \" after the cells");
+        fail(_("expected \" | \" after the cells"));
         return;
     }
     const std::size_t chars_end = body.size() - std::min(body.size(), layout::column_mark.size());
     if (chars_end < layout::chars_at || body.substr(chars_end) != layout::column_mark) {
-        fail("expected \" | \" at the end of the line");
+        fail(_("expected \" | \" at the end of the line"));
         return;
     }
     if (count > largest_end - offset) {
-        fail("the line's bytes go past the largest offset a file can have");
+        fail(_("the line's bytes go past the largest offset a file can have"));
         return;
     }
 

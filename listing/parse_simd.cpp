@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "listing/format.h"
+#include "listing/format_lines.h"
 #include "listing/parse_lines.h"
 
 namespace listing::detail {
@@ -60,20 +61,12 @@ struct Templates {
 };
 
 constexpr Templates make_templates() {
-    char body[line_body_size] = {};
-    for (char& c : body) {
-        c = ' ';
+    // A full line's body as the format writes it, without its digits and
+    // characters: the blank body with the group mark.
+    std::array<char, line_body_size> body = blank_body;
+    for (std::size_t i = 0; i < layout::group_mark.size(); ++i) {
+        body[layout::group_mark_at + i] = layout::group_mark[i];
     }
-    body[0] = '|';
-    auto put = [&](std::size_t at, std::string_view s) {
-        for (const char c : s) {
-            body[at++] = c;
-        }
-    };
-    put(layout::group_mark_at, layout::group_mark);
-    put(layout::hex_mark_at, layout::column_mark);
-    put(layout::end_mark_at, layout::column_mark);
-    put(layout::end_mark_at + layout::column_mark.size(), crlf);
     Templates t{};
     for (std::size_t k = 0; k < std::size(load_at); ++k) {
         for (std::size_t j = 0; j < 32; ++j) {
@@ -129,18 +122,6 @@ constexpr Numbers numbers = [] {
     }
     return n;
 }();
-
-// "000|" to "999|": the last three digits of an offset and the "|" after them.
-constexpr std::array<std::array<char, 4>, 1000> make_three_digits() {
-    std::array<std::array<char, 4>, 1000> table{};
-    for (int v = 0; v < 1000; ++v) {
-        table[v] = {static_cast<char>('0' + v / 100), static_cast<char>('0' + v / 10 % 10),
-                    static_cast<char>('0' + v % 10), '|'};
-    }
-    return table;
-}
-
-constexpr auto three_digits = make_three_digits();
 
 std::uint32_t three_digits_at(std::uint32_t low) {
     std::uint32_t value;
@@ -212,10 +193,14 @@ __attribute__((target("ssse3"), always_inline)) inline bool read_body_ssse3(cons
     __m128i same = _mm_and_si128(as_written(first, 0), as_written(more, 1));
     same = _mm_and_si128(same, _mm_and_si128(as_written(second, 2), as_written(last, 3)));
     same = _mm_and_si128(same, as_written(load(end_at), 4));
-    const __m128i low_digits = _mm_or_si128(_mm_shuffle_epi8(first, constant(gathers.pick[0])),
-                                            _mm_shuffle_epi8(more, constant(gathers.pick[1])));
-    const __m128i high_digits = _mm_or_si128(_mm_shuffle_epi8(second, constant(gathers.pick[2])),
-                                             _mm_shuffle_epi8(last, constant(gathers.pick[3])));
+    // The digits of cells 0 to 7 (the group before the group mark) and of
+    // cells 8 to 15, each cell's high digit before its low one.
+    const __m128i first_group_digits =
+        _mm_or_si128(_mm_shuffle_epi8(first, constant(gathers.pick[0])),
+                     _mm_shuffle_epi8(more, constant(gathers.pick[1])));
+    const __m128i second_group_digits =
+        _mm_or_si128(_mm_shuffle_epi8(second, constant(gathers.pick[2])),
+                     _mm_shuffle_epi8(last, constant(gathers.pick[3])));
     // The values of upper-case hexadecimal digits (of anything else, some
     // value from 0 to 15), whose digits must be the digits read.
     const auto nibbles = [](__m128i digits) __attribute__((target("ssse3"))) {
@@ -223,13 +208,16 @@ __attribute__((target("ssse3"), always_inline)) inline bool read_body_ssse3(cons
         return _mm_and_si128(_mm_add_epi8(digits, _mm_and_si128(letter, _mm_set1_epi8(9))),
                              _mm_set1_epi8(0x0f));
     };
-    const __m128i a = nibbles(low_digits);
-    const __m128i b = nibbles(high_digits);
+    const __m128i first_nibbles = nibbles(first_group_digits);
+    const __m128i second_nibbles = nibbles(second_group_digits);
     const __m128i hex = constant(numbers.hex_digits);
-    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_shuffle_epi8(hex, a), low_digits));
-    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_shuffle_epi8(hex, b), high_digits));
+    same = _mm_and_si128(same,
+                         _mm_cmpeq_epi8(_mm_shuffle_epi8(hex, first_nibbles), first_group_digits));
+    same = _mm_and_si128(
+        same, _mm_cmpeq_epi8(_mm_shuffle_epi8(hex, second_nibbles), second_group_digits));
     const __m128i weights = _mm_set1_epi16(0x0110);  // 16 for a high digit, 1 for a low one
-    values = _mm_packus_epi16(_mm_maddubs_epi16(a, weights), _mm_maddubs_epi16(b, weights));
+    values = _mm_packus_epi16(_mm_maddubs_epi16(first_nibbles, weights),
+                              _mm_maddubs_epi16(second_nibbles, weights));
     // The character column, as format_lines.h writes it: 32 to 126 as
     // themselves (those that, plus one, are above 32 as signed bytes).
     const __m128i shown = _mm_cmpgt_epi8(_mm_add_epi8(values, _mm_set1_epi8(1)), _mm_set1_epi8(32));
@@ -264,29 +252,31 @@ __attribute__((target("avx2"), always_inline)) inline bool read_bodies_avx2(cons
     __m256i same = _mm256_and_si256(as_written(first, 0), as_written(more, 1));
     same = _mm256_and_si256(same, _mm256_and_si256(as_written(second, 2), as_written(last, 3)));
     same = _mm256_and_si256(same, as_written(load(end_at), 4));
-    const __m256i low_digits =
+    const __m256i first_group_digits =
         _mm256_or_si256(_mm256_shuffle_epi8(first, constant(gathers.pick[0])),
                         _mm256_shuffle_epi8(more, constant(gathers.pick[1])));
-    const __m256i high_digits =
+    const __m256i second_group_digits =
         _mm256_or_si256(_mm256_shuffle_epi8(second, constant(gathers.pick[2])),
                         _mm256_shuffle_epi8(last, constant(gathers.pick[3])));
     const __m256i nine = _mm256_set1_epi8(9);
-    const __m256i a = _mm256_and_si256(
+    const __m256i first_nibbles = _mm256_and_si256(
         _mm256_add_epi8(
-            low_digits,
-            _mm256_and_si256(_mm256_cmpgt_epi8(low_digits, _mm256_set1_epi8('9')), nine)),
+            first_group_digits,
+            _mm256_and_si256(_mm256_cmpgt_epi8(first_group_digits, _mm256_set1_epi8('9')), nine)),
         _mm256_set1_epi8(0x0f));
-    const __m256i b = _mm256_and_si256(
+    const __m256i second_nibbles = _mm256_and_si256(
         _mm256_add_epi8(
-            high_digits,
-            _mm256_and_si256(_mm256_cmpgt_epi8(high_digits, _mm256_set1_epi8('9')), nine)),
+            second_group_digits,
+            _mm256_and_si256(_mm256_cmpgt_epi8(second_group_digits, _mm256_set1_epi8('9')), nine)),
         _mm256_set1_epi8(0x0f));
     const __m256i hex = constant(numbers.hex_digits);
-    same = _mm256_and_si256(same, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(hex, a), low_digits));
-    same = _mm256_and_si256(same, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(hex, b), high_digits));
+    same = _mm256_and_si256(
+        same, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(hex, first_nibbles), first_group_digits));
+    same = _mm256_and_si256(
+        same, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(hex, second_nibbles), second_group_digits));
     const __m256i weights = _mm256_set1_epi16(0x0110);
-    values =
-        _mm256_packus_epi16(_mm256_maddubs_epi16(a, weights), _mm256_maddubs_epi16(b, weights));
+    values = _mm256_packus_epi16(_mm256_maddubs_epi16(first_nibbles, weights),
+                                 _mm256_maddubs_epi16(second_nibbles, weights));
     const __m256i shown =
         _mm256_cmpgt_epi8(_mm256_add_epi8(values, _mm256_set1_epi8(1)), _mm256_set1_epi8(32));
     const __m256i chars = _mm256_blendv_epi8(_mm256_set1_epi8('.'), values, shown);

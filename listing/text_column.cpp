@@ -2,6 +2,7 @@
 
 #include "listing/text_tables.h"
 #include "listing/variant_table.h"
+#include "system/translation.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -123,7 +124,8 @@ std::unique_ptr<TextColumn> TextColumn::open(TextEncoding encoding, std::string&
     converter->encoding = encoding;
     converter->to_wide = ::iconv_open("WCHAR_T", name);
     if (converter->to_wide == reinterpret_cast<iconv_t>(-1)) {
-        error = std::string("cannot convert from ") + name + ": " + std::strerror(errno);
+        const std::string reason = std::strerror(errno);
+        error = sys::fill(_("cannot convert from %s: %s"), {name, reason});
         return nullptr;
     }
     std::size_t rows = 0;

@@ -4,6 +4,8 @@
 // ascii fails with that reason.
 #include "listing/text_column.h"
 
+#include "system/translation.h"
+
 namespace listing {
 
 namespace text {
@@ -15,7 +17,7 @@ bool TextColumn::locale_is_ascii() {
 }
 
 std::unique_ptr<TextColumn> TextColumn::open(TextEncoding, std::string& error) {
-    error = "the Windows build shows the character column in ASCII only";
+    error = _("the Windows build shows the character column in ASCII only");
     return nullptr;
 }
 

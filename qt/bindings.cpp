@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <cstdio>
 
 #include "qt/narrow.h"
 #include "qt/path_text.h"
@@ -10,12 +11,12 @@
 namespace plim {
 
 void ServicesBinding::beep() {
-    services_.Beep();
+    services_.beep();
 }
 
 int ServicesBinding::message_box(std::u16string_view prompt, int buttons,
                                  std::u16string_view title) {
-    return services_.MsgBox(owner_, to_qstring(prompt), buttons, to_qstring(title));
+    return services_.message_box(owner_, to_qstring(prompt), buttons, to_qstring(title));
 }
 
 std::optional<std::u16string> ServicesBinding::file_dialog(const app::FileDialogRequest& request) {
@@ -24,7 +25,7 @@ std::optional<std::u16string> ServicesBinding::file_dialog(const app::FileDialog
     asked.title = to_qstring(request.title);
     asked.default_extension = to_qstring(request.default_extension);
     asked.file_name = to_qstring(request.file_name);
-    const auto chosen = services_.FileDialog(owner_, asked);
+    const auto chosen = services_.file_dialog(owner_, asked);
     if (!chosen) {
         return std::nullopt;
     }
@@ -67,6 +68,15 @@ void PlatformBinding::post(std::function<void()> task) const {
     // The application lives longer than any window, and takes calls from
     // any thread.
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+}
+
+void PlatformBinding::report_without_window(std::u16string_view message) const {
+    QByteArray text;
+    NarrowEncoder encoder;
+    (void)encoder.append(QStringLiteral("plim: %1\n").arg(to_qstring(message)), text);
+    (void)encoder.finish(text);
+    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+    std::fflush(stderr);
 }
 
 }  // namespace plim

@@ -50,6 +50,9 @@ class PlatformBinding : public app::Platform {
         const std::function<bool(const app::TextPiece& piece)>& text,
         const app::WriteBytes& write) const override;
     void post(std::function<void()> task) const override;
+    // On standard error, in the locale's character set: once the window has
+    // gone, a desktop keeps what a program says there (in the journal, say).
+    void report_without_window(std::u16string_view message) const override;
 };
 
 }  // namespace plim

@@ -3,15 +3,81 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStringList>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "qt/path_text.h"
+#include "system/translation.h"
 
 namespace plim {
 namespace {
+
+// A message of plim's, translated (start_translation() gives them in UTF-8).
+QString qtext(const char* translated) {
+    return QString::fromUtf8(translated);
+}
+
+// Qt's own texts of the command line that Qt's translations may lack (its
+// Japanese has neither), which plim's catalog has.
+constexpr const char* qt_parser_texts[] = {
+    N_("Displays help on commandline options."),
+    N_("Displays help including Qt specific options."),
+};
+
+// Qt's parser's words from plim's catalog, for Qt's own texts above.
+class CatalogTexts : public QTranslator {
+  public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char* disambiguation,
+                      int n) const override {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        if (std::strcmp(context, "QCommandLineParser") != 0) {
+            return {};
+        }
+        for (const char* english : qt_parser_texts) {
+            if (std::strcmp(source, english) == 0 && std::strcmp(_(english), english) != 0) {
+                return qtext(_(english));
+            }
+        }
+        return {};
+    }
+};
+
+// Qt's own texts of the command line (its parser's errors, "Usage:", the
+// help option) in the language of plim's own messages, from Qt's
+// translations (qtbase_LANGUAGE.qm) and plim's catalog where those lack
+// one; English, as plim's, where plim has no catalog for the user's
+// language. For as long as it lives, on the application object, which
+// must exist.
+class CommandLineTexts {
+  public:
+    CommandLineTexts() {
+        const QString language = QString::fromStdString(sys::translation_language());
+        if (language.isEmpty()) {
+            return;
+        }
+        // Looked up last: the translator installed first.
+        QCoreApplication::installTranslator(&catalog_);
+        if (qt_.load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(&qt_);
+        }
+    }
+    CommandLineTexts(const CommandLineTexts&) = delete;
+    CommandLineTexts& operator=(const CommandLineTexts&) = delete;
+
+  private:
+    CatalogTexts catalog_;
+    QTranslator qt_;
+};
 
 // argv as text that keeps every byte.
 QStringList arguments(int argc, char** argv) {
@@ -24,50 +90,116 @@ QStringList arguments(int argc, char** argv) {
 
 void set_up(QCommandLineParser& parser) {
     parser.setApplicationDescription(
-        QStringLiteral("Plim lists a file in hexadecimal, 256 bytes a page, in a window."));
-    // "-reverse" and "-stylesheet", Qt's own, must not read as -v and -h.
+        qtext(_("Plim lists a file in hexadecimal, 256 bytes a page, in a window.")));
+    // "-reverse" and "-stylesheet", Qt's own, must not read as -V and -h.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("file"),
-                                 QStringLiteral("The file to list as soon as the window opens."),
-                                 QStringLiteral("[file]"));
+    // -V, as plim-dump and most command-line programs have it (Qt's own
+    // version option is -v).
+    parser.addOption(QCommandLineOption({QStringLiteral("V"), QStringLiteral("version")},
+                                        qtext(_("Displays version information."))));
+    // TRANSLATORS: the name of plim's argument in its --help, and the
+    // same in its usage line.
+    parser.addPositionalArgument(qtext(_("file")),
+                                 qtext(_("The file to list as soon as the window opens.")),
+                                 qtext(_("[file]")));
+}
+
+// The options that every Qt program takes, which QApplication takes out of
+// the command line: those that need a value, and those that do not (the
+// list of Qt's documentation for QGuiApplication and QApplication).
+void add_qt_options(QCommandLineParser& parser) {
+    for (const char* name :
+         {"platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger",
+          "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "display", "geometry",
+          "style", "stylesheet", "dialogs", "fontengine"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : {"reverse", "widgetcount"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
 }
 
 void usage_error(const QCommandLineParser& parser, const QString& what) {
-    const QString text =
+    const QString message =
         QStringLiteral("plim: ") + what + QStringLiteral("\n\n") + parser.helpText();
-    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fputs(message.toLocal8Bit().constData(), stderr);
+}
+
+// What is amiss in a command line that has been read: more than one file.
+std::optional<QString> misuse(const QCommandLineParser& parser) {
+    if (parser.positionalArguments().size() > 1) {
+        return qtext(_("only one file can be listed at a time"));
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
-void answer_help_and_version(int argc, char** argv) {
+void answer_before_window(int argc, char** argv) {
+    const QStringList args = arguments(argc, argv);
+    // What there is to answer, read without an application object.
+    enum class Answer { none, error, version, help, help_all, misuse };
+    Answer answer = Answer::none;
+    {
+        QCommandLineParser parser;
+        set_up(parser);
+        add_qt_options(parser);
+        if (!parser.parse(args)) {
+            answer = Answer::error;
+        } else if (parser.isSet(QStringLiteral("version"))) {
+            parser.showVersion();  // the same in every language
+        } else if (parser.isSet(QStringLiteral("help"))) {
+            answer = Answer::help;
+        } else if (parser.isSet(QStringLiteral("help-all"))) {
+            answer = Answer::help_all;
+        } else if (misuse(parser)) {
+            answer = Answer::misuse;
+        }
+    }
+    if (answer == Answer::none) {
+        return;
+    }
+    // The answer names the program as it was started, with Qt's texts in
+    // the user's language: an application object for the time it takes.
+    // For --help-all, Qt lists the options of the application object that
+    // exists: a QApplication's, on the minimal platform, which needs no
+    // display.
+    char platform_option[] = "-platform";
+    char platform[] = "minimal";
+    std::vector<char*> app_argv{argv[0], platform_option, platform, nullptr};
+    int app_argc = answer == Answer::help_all ? 3 : 1;
+    std::optional<QCoreApplication> core;
+    std::optional<QApplication> gui;
+    if (answer == Answer::help_all) {
+        gui.emplace(app_argc, app_argv.data());
+    } else {
+        core.emplace(app_argc, app_argv.data());
+    }
+    const CommandLineTexts texts;
+    // Set up again: the options' descriptions are translated as they are added.
     QCommandLineParser parser;
     set_up(parser);
-    // Qt's options are not known to this parser yet: anything amiss is
-    // reported once QApplication has taken them out.
-    (void)parser.parse(arguments(argc, argv));
-    if (parser.isSet(QStringLiteral("version"))) {
-        parser.showVersion();
+    add_qt_options(parser);
+    parser.parse(args);
+    switch (answer) {
+        case Answer::help:
+            parser.showHelp(0);
+        case Answer::help_all:
+            parser.process({QCoreApplication::arguments().first(), QStringLiteral("--help-all")});
+            break;
+        case Answer::misuse:
+            usage_error(parser, misuse(parser).value_or(QString()));
+            break;
+        default:
+            usage_error(parser, parser.errorText());
+            break;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
-        // The usage line names the program as it was started.
-        int core_argc = 1;
-        std::vector<char*> core_argv{argv[0], nullptr};
-        QCoreApplication core(core_argc, core_argv.data());
-        parser.showHelp(0);
-    }
-    if (parser.isSet(QStringLiteral("help-all"))) {
-        // Qt lists the options of the application object that exists: a
-        // QApplication's, on the minimal platform, which needs no display.
-        char platform_option[] = "-platform";
-        char platform[] = "minimal";
-        int gui_argc = 3;
-        std::vector<char*> gui_argv{argv[0], platform_option, platform, nullptr};
-        QApplication gui(gui_argc, gui_argv.data());
-        parser.process({QCoreApplication::arguments().first(), QStringLiteral("--help-all")});
-    }
+    std::exit(2);
 }
 
 bool lacks_display(const QStringList& arguments, const QProcessEnvironment& environment) {
@@ -110,9 +242,12 @@ void require_display(int argc, char** argv) {
         return;
     }
     std::fputs(
-        "plim: needs a graphical display, and neither DISPLAY (X11) nor WAYLAND_DISPLAY\n"
-        "(Wayland) is set. Start it in a desktop session, or, to run it without seeing\n"
-        "the window, on a virtual X11 display: xvfb-run plim [file]\n",
+        (QStringLiteral("plim: ") +
+         qtext(_("needs a graphical display, and neither DISPLAY (X11) nor WAYLAND_DISPLAY\n"
+                 "(Wayland) is set. Start it in a desktop session, or, to run it without seeing\n"
+                 "the window, on a virtual X11 display: xvfb-run plim [file]\n")))
+            .toLocal8Bit()
+            .constData(),
         stderr);
     std::exit(1);
 }
@@ -131,12 +266,12 @@ CommandLine read_command_line(int argc, char** argv) {
         parser.isSet(QStringLiteral("version"))) {
         parser.process(args);  // prints, Qt's own options included, and ends the program
     }
-    const QStringList files = parser.positionalArguments();
-    if (files.size() > 1) {
-        usage_error(parser, QStringLiteral("only one file can be listed at a time"));
+    if (const auto what = misuse(parser)) {
+        usage_error(parser, *what);
         result.exit_status = 2;
         return result;
     }
+    const QStringList files = parser.positionalArguments();
     if (!files.isEmpty()) {
         result.file = files.first();
     }

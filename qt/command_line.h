@@ -12,10 +12,12 @@
 namespace plim {
 
 // Prints the help (--help, or --help-all with Qt's own options) or the
-// version and ends the program when one is asked for. Runs before the
-// window system is opened, so that none needs a display; Qt's own options
-// (-platform, -style, ...) are still in argv here.
-void answer_help_and_version(int argc, char** argv);
+// version and ends the program when one is asked for; ends it with the
+// usage and status 2 when the command line cannot be used (an unknown
+// option, more than one file). Runs before the window system is opened, so
+// that none of this needs a display; Qt's own options (-platform, -style,
+// ...) are still in argv here.
+void answer_before_window(int argc, char** argv);
 
 // Says on standard error that plim needs a graphical display, and ends the
 // program with status 1, when Qt would open the window on X11 or Wayland

@@ -7,6 +7,8 @@
 #include <QShortcutEvent>
 #include <cmath>
 
+#include "app/layout.h"
+
 namespace plim {
 
 double twips_per_pixel(const QWidget* widget) {
@@ -46,16 +48,6 @@ Label::Label(const QString& caption, QWidget* parent) : Control<QLabel>(caption,
 
 TextBox::TextBox(QWidget* parent) : Control<QLineEdit>(parent) {}
 
-PageBuffer::PageBuffer(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
-    setFocusPolicy(Qt::NoFocus);
-    setVisible(false);
-}
-
-void PageBuffer::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    hide();
-}
-
 void ClientArea::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (on_resize) {
@@ -92,22 +84,22 @@ double Form::Width() const {
     return frameGeometry().width() * twips_per_pixel(this);
 }
 
-void Form::placeClientArea(double left, double top, double width, double height) {
+void Form::place_client_area(double left, double top, double width, double height) {
     const int above = menuBar()->sizeHint().height();
     QRect place(to_pixels(left, this), to_pixels(top, this) - above, to_pixels(width, this),
                 to_pixels(height, this) + above);
     if (const QScreen* on = screen()) {
         place.translate(on->geometry().topLeft());
-        // Where the place would put part of the window beyond the screen's
-        // available area (a high scale factor, a small screen), the window
-        // is moved in as far as it takes, and no further; one larger than
-        // the area starts at its top-left corner. The frame that the window
-        // system adds is not known before the window is shown: not counted.
+        // Where part of the window would be beyond the screen's available
+        // area (a high scale factor, a small screen), it is moved in, and
+        // made smaller where it is larger than the area. The frame that the
+        // window system adds is not known before the window is shown: not
+        // counted.
         const QRect room = on->availableGeometry();
-        place.moveLeft(
-            std::max(room.left(), std::min(place.left(), room.right() + 1 - place.width())));
-        place.moveTop(
-            std::max(room.top(), std::min(place.top(), room.bottom() + 1 - place.height())));
+        const app::ScreenRect fitted =
+            app::fit_on_screen({place.left(), place.top(), place.width(), place.height()},
+                               {room.left(), room.top(), room.width(), room.height()});
+        place = QRect(fitted.left, fitted.top, fitted.width, fitted.height);
     }
     setGeometry(place);
 }

@@ -62,20 +62,6 @@ class TextBox : public Control<QLineEdit> {
     void setText(const QString& text) { QLineEdit::setText(text); }
 };
 
-// A text box that is never shown: it keeps whatever text is set into it.
-class PageBuffer : public QWidget {
-  public:
-    PageBuffer(const QString& text, QWidget* parent);
-    const QString& Text() const { return text_; }
-    void setText(const QString& text) { text_ = text; }
-
-  protected:
-    void showEvent(QShowEvent* event) override;
-
-  private:
-    QString text_;
-};
-
 // The client area: tells its window about every change of its size.
 class ClientArea : public QWidget {
   public:
@@ -103,7 +89,7 @@ class Form : public QMainWindow {
     // with its top-left corner at `left`, `top` from the screen's; moved in
     // just enough where that would put part of the window off the screen's
     // available area, and to that area's top-left corner when it is larger.
-    void placeClientArea(double left, double top, double width, double height);
+    void place_client_area(double left, double top, double width, double height);
 
     ClientArea* client() const { return client_; }
 

@@ -2,10 +2,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
 #include <QFont>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 
+#include "app/accessibility.h"
+#include "app/design.h"
 #include "app/layout.h"
 #include "qt/drop.h"
 #include "qt/path_text.h"
@@ -16,50 +21,59 @@ namespace {
 
 QFont listing_font() {
     // "Terminal" is a Windows face; elsewhere a fixed-pitch face that has the
-    // Japanese glyphs takes its place.
+    // Japanese glyphs takes its place (a Qt font names no character set).
+    const app::design::Font& designed = app::design::listing_font;
     QFont font;
-    font.setFamilies({QStringLiteral("Terminal"), QStringLiteral("IPAGothic"),
+    font.setFamilies({to_qstring(designed.face), QStringLiteral("IPAGothic"),
                       QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("VL Gothic"),
                       QStringLiteral("Monospace")});
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
-    font.setPointSizeF(13.5);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    font.setUnderline(false);
-    font.setStrikeOut(false);
+    font.setPointSizeF(designed.points);
+    font.setWeight(static_cast<QFont::Weight>(designed.weight));
+    font.setItalic(designed.italic);
+    font.setUnderline(designed.underline);
+    font.setStrikeOut(designed.strike_out);
     return font;
+}
+
+// Plim's icon at each size drawn at build time.
+QIcon window_icon() {
+    QIcon icon;
+    for (const QString& image : QDir(QStringLiteral(":/icon")).entryList()) {
+        icon.addFile(QStringLiteral(":/icon/") + image);
+    }
+    return icon;
 }
 
 }  // namespace
 
 Form1::Form1(Services& services, QWidget* parent, Options options)
     : Form(parent),
-      Text3(new PageBuffer(QStringLiteral("Text3"), client())),
-      cmd_next(new CommandButton(QStringLiteral("次(&N)"), client())),
-      Command3(new CommandButton(QStringLiteral("終了(&X)"), client())),
-      Command2(new CommandButton(QStringLiteral("参照(&B)"), client())),
-      cmd_disp(new CommandButton(QStringLiteral("表示(&D)"), client())),
-      Text2(options.make_listing != nullptr ? options.make_listing(client())
-                                            : new ListingBox(client())),
+      cmd_next(new CommandButton(to_qstring(app::design::caption::cmd_next), client())),
+      Command3(new CommandButton(to_qstring(app::design::caption::Command3), client())),
+      Command2(new CommandButton(to_qstring(app::design::caption::Command2), client())),
+      cmd_disp(new CommandButton(to_qstring(app::design::caption::cmd_disp), client())),
+      Text2(new ListingBox(client())),
       Text1(new TextBox(client())),
-      Label1(new Label(QStringLiteral("ファイル名"), client())),
-      mnu_file(menuBar()->addMenu(QStringLiteral("ファイル(&F)"))),
-      mnu_file_open(mnu_file->addAction(QStringLiteral("開く(&O)"))),
-      mnu_file_save(mnu_file->addAction(QStringLiteral("保存(&S)"))),
-      mnu_file_exit(mnu_file->addAction(QStringLiteral("終了(&X)"))),
+      Label1(new Label(to_qstring(app::design::caption::Label1), client())),
+      mnu_file(menuBar()->addMenu(to_qstring(app::design::caption::mnu_file))),
+      mnu_file_open(mnu_file->addAction(to_qstring(app::design::caption::mnu_file_open))),
+      mnu_file_save(mnu_file->addAction(to_qstring(app::design::caption::mnu_file_save))),
+      mnu_file_exit(mnu_file->addAction(to_qstring(app::design::caption::mnu_file_exit))),
       services_(services, this),
       commands(*this, services_, platform_, std::move(options.engine), options.grace) {
     setCaption(to_qstring(app::app_title));
+    setWindowIcon(window_icon());
     place_controls();
     bind_commands();
     const app::Place& area = app::design::client_area;
-    placeClientArea(area.left, area.top, area.width, area.height);
+    place_client_area(area.left, area.top, area.width, area.height);
     accept_file_drops(*this, {Text1, Text2, Text2->viewport()},
                       [this](const QByteArray& path) { display_file(path_text(path)); });
     describe_controls();
     busy_timer_.setSingleShot(true);
-    busy_timer_.setInterval(busy_delay);
+    busy_timer_.setInterval(app::design::busy_delay);
     connect(&busy_timer_, &QTimer::timeout, this, [this] {
         QApplication::setOverrideCursor(Qt::BusyCursor);
         busy_cursor_ = true;
@@ -110,27 +124,19 @@ void Form1::describe_controls() {
     // The label names the field. Its caption has no access key, so this adds
     // no shortcut.
     Label1->setBuddy(Text1);
-    Text1->setAccessibleDescription(QStringLiteral("表示するファイルのパス"));
-    Text2->setAccessibleName(QStringLiteral("一覧"));
-    Text2->setAccessibleDescription(
-        QStringLiteral("ファイルの内容を 1 ページ 256 バイトずつ 16 進数で示す一覧"));
-
-    // A button's name is its caption without the access key, which assistive
-    // technology reads out on its own.
-    const struct {
-        CommandButton* button;
-        const char16_t* name;
-        const char16_t* description;
-    } buttons[] = {
-        {Command2, u"参照", u"ファイルを選んで、その最初のページを表示します"},
-        {cmd_disp, u"表示", u"ファイル名のファイルを最初のページから表示します"},
-        {cmd_next, u"次", u"次の 256 バイトを一覧の最後に加えます"},
-        {Command3, u"終了", u"Plim を終了します"},
+    const auto describe = [](QWidget* control, const app::Accessible& about) {
+        if (!about.name.empty()) {
+            control->setAccessibleName(to_qstring(about.name));
+        }
+        control->setAccessibleDescription(to_qstring(about.description));
     };
-    for (const auto& b : buttons) {
-        b.button->setAccessibleName(QString::fromUtf16(b.name));
-        b.button->setAccessibleDescription(QString::fromUtf16(b.description));
-    }
+    describe(Text1, app::accessible::Text1);
+    describe(Label1, app::accessible::Label1);
+    describe(Text2, app::accessible::Text2);
+    describe(Command2, app::accessible::Command2);
+    describe(cmd_disp, app::accessible::cmd_disp);
+    describe(cmd_next, app::accessible::cmd_next);
+    describe(Command3, app::accessible::Command3);
 }
 
 void Form1::display_file(const QString& path) {
@@ -167,29 +173,30 @@ void Form1::set_listing(std::u16string_view text) {
 }
 
 void Form1::append_listing(std::u16string_view text) {
-    Text2->appendText(to_qstring(text));
+    Text2->append_text(to_qstring(text));
 }
 
 bool Form1::listing_empty() const {
-    return Text2->TextLength() == 0;
+    return Text2->text_length() == 0;
 }
 
 bool Form1::write_listing(const app::TextPiece& piece) const {
-    return Text2->writeText([&piece](QStringView part) {
+    return Text2->write_text([&piece](QStringView part) {
         return piece(std::u16string_view(part.utf16(), static_cast<std::size_t>(part.size())));
     });
 }
 
 void Form1::caret_to_end() {
-    Text2->setSelStart(Text2->TextLength());
-}
-
-void Form1::set_page_buffer(std::u16string_view text) {
-    Text3->setText(to_qstring(text));
+    Text2->setSelStart(Text2->text_length());
 }
 
 void Form1::set_caption(std::u16string_view caption) {
     setCaption(to_qstring(caption));
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    commands.window_closed();
+    Form::closeEvent(event);
 }
 
 void Form1::end_program() {

@@ -1,5 +1,6 @@
 #include "qt/listing_box.h"
 
+#include <QAccessible>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -8,6 +9,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+
+#include "qt/listing_accessible.h"
 
 namespace plim {
 
@@ -149,6 +152,8 @@ qsizetype expanded_length(const QTextBlock& block) {
 }  // namespace
 
 ListingBox::ListingBox(QWidget* parent) : Control<QPlainTextEdit>(parent) {
+    // Assistive technology reads the text as shown, not the document's.
+    QAccessible::installFactory(&ListingAccessible::create);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -187,8 +192,8 @@ void ListingBox::recount(int position, int added) {
 
 QString ListingBox::Text() const {
     QString text;
-    text.reserve(TextLength());
-    writeText([&text](QStringView piece) {
+    text.reserve(text_length());
+    write_text([&text](QStringView piece) {
         text.append(piece);
         return true;
     });
@@ -215,7 +220,7 @@ void ListingBox::setText(const QString& text) {
     fresh->setUndoRedoEnabled(true);
 }
 
-void ListingBox::appendText(const QString& text) {
+void ListingBox::append_text(const QString& text) {
     // Like setting the whole text, appending starts the undo history afresh,
     // so that Ctrl+Z cannot take back a page: turning undo off clears it, and
     // the page leaves no undo records behind.
@@ -277,7 +282,7 @@ void ListingBox::insert_at_end(const QString& text) {
     cursor.endEditBlock();
 }
 
-bool ListingBox::writeText(const std::function<bool(QStringView)>& sink) const {
+bool ListingBox::write_text(const std::function<bool(QStringView)>& sink) const {
     // Pieces of some 64 K characters: few calls, and little memory.
     constexpr qsizetype piece_size = 64 * 1024;
     std::vector<char16_t> piece(piece_size);
@@ -312,7 +317,7 @@ bool ListingBox::writeText(const std::function<bool(QStringView)>& sink) const {
     return used == 0 || sink(QStringView(piece.data(), used));
 }
 
-qsizetype ListingBox::TextLength() const {
+qsizetype ListingBox::text_length() const {
     // Every block break is one character in the document and CR LF in Text;
     // so is every line separator that stands for CR LF.
     const QTextDocument* doc = document();
@@ -321,7 +326,7 @@ qsizetype ListingBox::TextLength() const {
 
 void ListingBox::setSelStart(qsizetype index) {
     QTextCursor cursor(document());
-    if (index >= TextLength()) {
+    if (index >= text_length()) {
         cursor.movePosition(QTextCursor::End);
     } else {
         // Find the line that holds the index; an index inside a line end

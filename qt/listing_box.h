@@ -49,17 +49,17 @@ class ListingBox : public Control<QPlainTextEdit> {
     // Costs in proportion to `text`, not to what the box already holds. When
     // it fails (out of memory), Text is left as it was and the failure
     // passes on.
-    virtual void appendText(const QString& text);
+    void append_text(const QString& text);
     // After either, the undo history starts afresh, as the user's edits then
     // build it: Ctrl+Z takes back nothing that was set or appended, nor an
     // edit made before.
 
     // The length of Text, without building it.
-    qsizetype TextLength() const;
+    qsizetype text_length() const;
     // Hands Text to `sink` in consecutive pieces, line ends included, without
     // building it whole; no piece splits a surrogate pair. Stops, returning
     // false, as soon as `sink` returns false.
-    bool writeText(const std::function<bool(QStringView)>& sink) const;
+    bool write_text(const std::function<bool(QStringView)>& sink) const;
 
     // Puts the caret at that index of Text, selects nothing and scrolls it
     // into view.

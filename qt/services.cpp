@@ -73,6 +73,34 @@ class HeaderIndent : public QIdentityProxyModel {
     }()};
 };
 
+// Shows `dialog` until it closes, and leaves the keyboard to the window as
+// the dialog found it. A kept dialog is only hidden, not destroyed: a popup of
+// its own that was open as it closed (the completions of the file dialog's
+// name field, when Return confirmed a name while they showed) would stay
+// open, holding the keyboard, and the first key pressed in the window would
+// only close it. And nothing but a window manager gives the focus back to
+// the window that the dialog came from.
+int exec_and_give_back_the_keyboard(QDialog& dialog) {
+    const int result = dialog.exec();
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        const QWidget* owner = popup->focusProxy() ? popup->focusProxy() : popup;
+        if (owner != &dialog && !dialog.isAncestorOf(owner)) {
+            break;
+        }
+        popup->hide();
+    }
+    // The dialog that is still showing, if this one was shown from inside
+    // it, else the window that this dialog belongs to.
+    QWidget* next = QApplication::activeModalWidget();
+    if (next == nullptr && dialog.parentWidget() != nullptr) {
+        next = dialog.parentWidget()->window();
+    }
+    if (next != nullptr && next->isVisible()) {
+        next->activateWindow();
+    }
+    return result;
+}
+
 QMessageBox::Icon message_icon(int buttons) {
     switch (buttons & mb::icon_mask) {
         case mb::critical:
@@ -88,29 +116,36 @@ QMessageBox::Icon message_icon(int buttons) {
 
 }  // namespace
 
-void Services::Beep() {
+void Services::beep() {
     QApplication::beep();
 }
 
-int Services::MsgBox(QWidget* owner, const QString& prompt, int buttons, const QString& title) {
+int Services::message_box(QWidget* owner, const QString& prompt, int buttons,
+                          const QString& title) {
     const bool yes_no = (buttons & mb::button_mask) == mb::yes_no;
+    // One box for each set of buttons and icon; the default button is set
+    // for each use.
+    const int kind = buttons & (mb::button_mask | mb::icon_mask);
     std::unique_ptr<QMessageBox> alone;
     QMessageBox* box = kept<QMessageBox>(
-        owner, QStringLiteral("plim-message-box-%1").arg(buttons), alone, [&](QMessageBox& made) {
+        owner, QStringLiteral("plim-message-box-%1").arg(kind), alone, [&](QMessageBox& made) {
             made.setIcon(message_icon(buttons));
             made.setStandardButtons(yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
         });
     box->setWindowTitle(title);
     box->setText(prompt);
-    box->setDefaultButton(yes_no ? QMessageBox::Yes : QMessageBox::Ok);
-    const int answer = box->exec();
+    const int enter = mb::default_answer(buttons);
+    box->setDefaultButton(enter == mb::yes  ? QMessageBox::Yes
+                          : enter == mb::no ? QMessageBox::No
+                                            : QMessageBox::Ok);
+    const int answer = exec_and_give_back_the_keyboard(*box);
     if (yes_no) {
         return answer == QMessageBox::Yes ? mb::yes : mb::no;
     }
     return mb::ok;
 }
 
-std::optional<QString> Services::FileDialog(QWidget* owner, const FileDialogRequest& request) {
+std::optional<QString> Services::file_dialog(QWidget* owner, const FileDialogRequest& request) {
     std::unique_ptr<QFileDialog> alone;
     QFileDialog* dialog = kept<QFileDialog>(
         owner,
@@ -144,7 +179,7 @@ std::optional<QString> Services::FileDialog(QWidget* owner, const FileDialogRequ
         dialog->setDirectory(start.absolutePath());
         dialog->selectFile(start.fileName());
     }
-    if (dialog->exec() != QDialog::Accepted) {
+    if (exec_and_give_back_the_keyboard(*dialog) != QDialog::Accepted) {
         return std::nullopt;
     }
     const QStringList files = dialog->selectedFiles();

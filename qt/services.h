@@ -25,14 +25,17 @@ class Services {
   public:
     virtual ~Services() = default;
 
-    virtual void Beep();
+    virtual void beep();
     // A modal message box; returns the answer (mb::ok, mb::yes, mb::no).
-    // The owner keeps the box of each button code for its life.
-    virtual int MsgBox(QWidget* owner, const QString& prompt, int buttons, const QString& title);
+    // Enter presses its default button: Yes or OK, or No with
+    // mb::default_button2. The owner keeps the box of each set of buttons
+    // and icon for its life.
+    virtual int message_box(QWidget* owner, const QString& prompt, int buttons,
+                            const QString& title);
     // A modal file dialog; returns the chosen path, or nothing when cancelled.
     // The owner keeps one open and one save dialog for its life; each use
     // starts from the request, not from what the user did in it last time.
-    virtual std::optional<QString> FileDialog(QWidget* owner, const FileDialogRequest& request);
+    virtual std::optional<QString> file_dialog(QWidget* owner, const FileDialogRequest& request);
 };
 
 }  // namespace plim

@@ -57,6 +57,37 @@ bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Renames the file `from` to `to`, where no file must be. Returns 0, or the
+// system's error number (EEXIST where `to` is taken).
+int rename_to_free_name(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    // The file system renames only over a name (NFS, CIFS, FUSE without
+    // it): a second name, which link() gives only where none is, and then
+    // the first one removed. Should that fail, the first is a leftover that
+    // the next save removes.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+        return errno;
+    }
+    // No hard links either: the name is looked at just before the rename.
+    struct stat taken {};
+    if (::lstat(to.c_str(), &taken) == 0) {
+        return EEXIST;
+    }
+    if (errno != ENOENT) {
+        return errno;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 NewFile::~NewFile() {
@@ -106,8 +137,8 @@ int NewFile::create(const std::string& target, mode_t mode, Unnamed unnamed) {
 
 int NewFile::give_name(const std::string& name) {
     if (!name_.empty()) {
-        if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) != 0) {
-            return errno;
+        if (const int error = rename_to_free_name(name_, name)) {
+            return error;
         }
     } else {
         // An unnamed file: linked through /proc, or, without it, by the
@@ -134,7 +165,14 @@ int NewFile::give_hidden_name(const std::string& target, std::string_view mark) 
     }
 }
 
-int NewFile::put_in_place(const std::string& target) {
+int NewFile::put_in_place(const std::string& target, Replace replace) {
+    if (replace == Replace::never) {
+        if (const int error = give_name(target)) {
+            return error;
+        }
+        name_.clear();
+        return 0;
+    }
     // As no call links a file over another, an unnamed file gets a hidden
     // name first, to be renamed over the target.
     if (name_.empty()) {
@@ -146,6 +184,26 @@ int NewFile::put_in_place(const std::string& target) {
         return errno;
     }
     name_.clear();
+    return 0;
+}
+
+int flush_folder(const std::string& path) {
+    const std::size_t end = folder_end(path);
+    const std::string folder = end == 0 ? "." : path.substr(0, end);
+    const Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) {
+        // A folder that may be written but not read (permissions -wx) cannot
+        // be opened to be flushed: its file system flushes it in its time.
+        return 0;
+    }
+    while (::fsync(fd.get()) != 0) {
+        if (errno == EINVAL || errno == EOPNOTSUPP) {
+            return 0;  // a file system that flushes no folder
+        }
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
     return 0;
 }
 
@@ -161,19 +219,28 @@ void remove_leftovers(const std::string& folder) {
         if (!is_hidden_name(entry->d_name)) {
             continue;
         }
-        // A save that runs holds the lock on its file: a file whose lock can
-        // be taken is no running save's.
-        Descriptor fd(::openat(dir_fd, entry->d_name,
-                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat own {
-        }, named{};
-        if (fd.valid() && ::fstat(fd.get(), &own) == 0 && S_ISREG(own.st_mode) &&
-            ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
-            ::fstatat(dir_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            same_file(own, named)) {
+        if (take_unowned(dir_fd, entry->d_name).valid()) {
             ::unlinkat(dir_fd, entry->d_name, 0);
         }
     }
+}
+
+Descriptor take_unowned(int dir_fd, const char* name) {
+    // A save that runs holds the exclusive lock on its file: a file that
+    // takes a lock is no running save's. The lock asked for is a shared
+    // one, which a file open for reading takes everywhere: NFS, which makes
+    // file locks of flock(), takes an exclusive one only on a file open for
+    // writing, and a leftover may be read-only.
+    Descriptor fd(
+        ::openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat own {
+    }, named{};
+    if (fd.valid() && ::fstat(fd.get(), &own) == 0 && S_ISREG(own.st_mode) &&
+        ::flock(fd.get(), LOCK_SH | LOCK_NB) == 0 &&
+        ::fstatat(dir_fd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(own, named)) {
+        return fd;
+    }
+    return Descriptor();
 }
 
 }  // namespace save

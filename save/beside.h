@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "save/save_file.h"
 #include "system/descriptor.h"
 
 namespace save {
@@ -45,6 +46,10 @@ class NewFile {
 
     // Gives the file the name `name`, at which there must be none. Returns
     // 0, or the system's error number (EEXIST where the name is taken).
+    // Where the file system renames only over a name (NFS, CIFS, some FUSE
+    // file systems), a second name is linked and the first removed; where it
+    // has no hard links either, the name is looked at just before the
+    // rename.
     int give_name(const std::string& name);
     // Gives the file a hidden_name() beside `target` with `mark`, another
     // while one is taken. Returns 0, or the system's error number.
@@ -52,9 +57,11 @@ class NewFile {
     // Keeps the file under the name it was given (it is no longer removed at
     // the end) and returns that name.
     std::string keep() { return std::exchange(name_, {}); }
-    // Puts the file in place of `target` (the file is renamed over it).
-    // Returns 0, or the system's error number.
-    int put_in_place(const std::string& target);
+    // Puts the file in place of `target`: renamed over it, or with
+    // `Replace::never` given the name only where it is free (as
+    // give_name()). Returns 0, or the system's error number (EEXIST where
+    // `Replace::never` found the name taken).
+    int put_in_place(const std::string& target, Replace replace = Replace::allowed);
 
   private:
     sys::Descriptor fd_;
@@ -65,9 +72,22 @@ class NewFile {
 // random letters: "<folder>/.<target's name><mark>XXXXXX".
 std::string hidden_name(const std::string& target, std::string_view mark = beside_mark);
 
+// Flushes the entries of the folder of `path` (a path's bytes) to the disk,
+// so that a name given or changed there survives a crash. Returns 0, or the
+// system's error number; 0 too where there is nothing to be done: a file
+// system that flushes no folder (EINVAL, EOPNOTSUPP) or a folder that may
+// not be read.
+int flush_folder(const std::string& path);
+
 // Removes from `folder` (a path's bytes; "" for the current folder) the
 // files that saves wrote beside their targets and that no running save
 // owns: what killed saves left. A file that cannot be removed stays.
 void remove_leftovers(const std::string& folder);
+
+// The entry `name` of the folder open as `dir_fd`, opened and locked, when it
+// is a regular file that no running save owns: a save holds the lock on the
+// files it makes (NewFile) for as long as it runs. Invalid otherwise. The
+// lock lasts as long as the descriptor.
+sys::Descriptor take_unowned(int dir_fd, const char* name);
 
 }  // namespace save

@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <linux/magic.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "save/beside.h"
+#include "save/old_copies.h"
 #include "system/write.h"
 
 namespace save {
@@ -28,26 +29,6 @@ long file_system_type(int fd) {
     return ::fstatfs(fd, &fs) == 0 ? static_cast<long>(fs.f_type) : 0;
 }
 
-// The user's cache folder for Plim: $XDG_CACHE_HOME/plim, by default
-// ~/.cache/plim; empty when the user has no home.
-std::string cache_folder() {
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/') {
-        return std::string(cache) + "/plim";
-    }
-    std::string home;
-    if (const char* from_environment = std::getenv("HOME"); from_environment && *from_environment) {
-        home = from_environment;
-    } else {
-        std::vector<char> buffer(16384);
-        passwd entry{};
-        passwd* found = nullptr;
-        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
-            home = found->pw_dir;
-        }
-    }
-    return home.empty() ? std::string() : home + "/.cache/plim";
-}
-
 // Makes the folder `path` and its parents, for the user alone; 0 when it
 // is there, or the system's error number.
 int make_folders(const std::string& path) {
@@ -59,16 +40,6 @@ int make_folders(const std::string& path) {
         if (end == std::string::npos) {
             return 0;
         }
-    }
-}
-
-// Flushes the entries of the folder of `path` to the disk.
-void flush_folder(const std::string& path) {
-    const std::string folder = path.substr(0, path.rfind('/') + 1);
-    Descriptor fd(
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid()) {
-        ::fsync(fd.get());
     }
 }
 
@@ -106,13 +77,15 @@ int keep_copy(const std::string& target, int from, std::optional<NewFile>& copy)
         NewFile& file = copy.emplace();
         if ((error = file.create(where, S_IRUSR | S_IWUSR)) == 0 &&
             (error = copy_all(from, file.fd())) == 0) {
+            // Which file it is a copy of, for a later save of that file to
+            // find it (save/old_copies.h), where the file system takes it.
+            (void)::fsetxattr(file.fd(), copy_of_attribute, target.data(), target.size(), 0);
             error = ::fsync(file.fd()) == 0 ? 0 : errno;
         }
         if (error == 0) {
             error = file.give_hidden_name(where, copy_mark);
         }
-        if (error == 0) {
-            flush_folder(file.name());
+        if (error == 0 && (error = flush_folder(file.name())) == 0) {
             return 0;
         }
         copy.reset();

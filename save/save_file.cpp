@@ -9,11 +9,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "save/attributes.h"
 #include "save/beside.h"
 #include "save/content.h"
 #include "save/in_place.h"
+#include "save/old_copies.h"
 #include "system/descriptor.h"
 
 namespace save {
@@ -21,17 +24,29 @@ namespace {
 
 using sys::Descriptor;
 
-// Flushes `file`, written, to the disk and puts it in place of `target`;
+Failure name_taken_failure() {
+    return {Failure::Kind::name_taken, EEXIST};
+}
+
+// Flushes `file`, written, to the disk and puts it in place of `target`
+// (only where the name is free, with `Replace::never`), then flushes the
+// folder, without which a crash could still bring back what had the name;
 // then removes what killed saves left in the folder.
-Result put_in_place(NewFile& file, const std::string& target) {
+Result put_in_place(NewFile& file, const std::string& target, Replace replace) {
     if (::fsync(file.fd()) != 0) {
         return system_failure(errno);
     }
-    if (const int error = file.put_in_place(target)) {
+    if (const int error = file.put_in_place(target, replace)) {
+        if (error == EEXIST && replace == Replace::never) {
+            return name_taken_failure();
+        }
         return Failure{Failure::Kind::put_in_place, error};
     }
+    // The file is in place, but a save that cannot be sure to outlast a
+    // crash says so.
+    const int flushed = flush_folder(target);
     remove_leftovers(target.substr(0, target.rfind('/') + 1));
-    return std::nullopt;
+    return flushed == 0 ? Result() : system_failure(flushed);
 }
 
 // Replaces the regular file `target`, which `old` describes.
@@ -65,11 +80,11 @@ Result replace_file(const std::string& target, const struct stat& old,
     if (::fchmod(file.fd(), old.st_mode & 07777) != 0) {
         return Failure{Failure::Kind::attributes, errno};
     }
-    return put_in_place(file, target);
+    return put_in_place(file, target, Replace::allowed);
 }
 
 // A new file at `target`.
-Result create_file(const std::string& target, const ProduceBytes& produce) {
+Result create_file(const std::string& target, const ProduceBytes& produce, Replace replace) {
     NewFile file;
     // Permissions as for any new file: what the umask leaves of 0666.
     if (const int error =
@@ -79,7 +94,7 @@ Result create_file(const std::string& target, const ProduceBytes& produce) {
     if (const auto failure = write_content(file.fd(), produce, stall_timeout, true)) {
         return failure;
     }
-    return put_in_place(file, target);
+    return put_in_place(file, target, replace);
 }
 
 // Writes to the device or pipe at `path` as it is.
@@ -106,6 +121,12 @@ Result write_to_device(const std::string& path, const struct stat& info,
         return failure;
     }
     return close_now(fd);
+}
+
+// The current folder, ending in '/'; "/" when it cannot be told.
+std::string current_folder() {
+    const std::unique_ptr<char, decltype(&std::free)> folder(::getcwd(nullptr, 0), &std::free);
+    return folder && std::string_view(folder.get()) != "/" ? std::string(folder.get()) + '/' : "/";
 }
 
 // The file that the name `path`, which names an existing file, stands for:
@@ -154,12 +175,40 @@ std::optional<std::string> missing_target(const std::string& path, int& error) {
     }
 }
 
+// Saves to the regular file `target` (`replace` when it exists, which `old`
+// describes, create otherwise, over what has the name meanwhile only as
+// `replace` allows), and then settles the copies of its old content that
+// killed rewrites left.
+Result save_regular(const std::string& target, const struct stat* old, const ProduceBytes& produce,
+                    Replace replace, Saved* saved) {
+    OldCopies copies(target.starts_with('/') ? target : current_folder() + target);
+    const ProduceBytes watched = copies.watch(produce);
+    Result failure =
+        old ? replace_file(target, *old, watched) : create_file(target, watched, replace);
+    if (!failure) {
+        std::vector<std::string> kept = copies.settle();
+        if (saved) {
+            saved->old_copies = std::move(kept);
+        }
+    }
+    return failure;
+}
+
 }  // namespace
 
 std::optional<Failure> save_file(const std::string& path, const ProduceBytes& produce,
-                                 std::chrono::milliseconds stall) {
+                                 std::chrono::milliseconds stall, Replace replace, Saved* saved) {
     if (path.empty() || path.find('\0') != std::string::npos) {
         return system_failure(EINVAL);
+    }
+    if (replace == Replace::never) {
+        // Nothing to follow or replace: a new file at the name itself.
+        struct stat entry {};
+        if (::lstat(path.c_str(), &entry) == 0) {
+            return name_taken_failure();
+        }
+        return errno == ENOENT ? save_regular(path, nullptr, produce, replace, saved)
+                               : system_failure(errno);
     }
     struct stat info {};
     int error = 0;
@@ -168,7 +217,8 @@ std::optional<Failure> save_file(const std::string& path, const ProduceBytes& pr
             return system_failure(errno);  // a loop of links, a folder that cannot be read, ...
         }
         const auto target = missing_target(path, error);
-        return target ? create_file(*target, produce) : system_failure(error);
+        return target ? save_regular(*target, nullptr, produce, replace, saved)
+                      : system_failure(error);
     }
     if (S_ISDIR(info.st_mode)) {
         return system_failure(EISDIR);
@@ -177,7 +227,7 @@ std::optional<Failure> save_file(const std::string& path, const ProduceBytes& pr
         return write_to_device(path, info, produce, stall);
     }
     const auto target = existing_target(path, error);
-    return target ? replace_file(*target, info, produce) : system_failure(error);
+    return target ? save_regular(*target, &info, produce, replace, saved) : system_failure(error);
 }
 
 bool name_taken(const std::string& path) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace save {
 
@@ -65,6 +66,9 @@ struct Failure {
         // Before a rewrite in place, no copy of the old content could be kept
         // (`error` says why), so the file was left as it was.
         no_copy,
+        // The name, free when the save began (`Replace::never`), was taken
+        // before the new file could have it; what has it was left alone.
+        name_taken,
     };
     Failure(Kind kind_ = Kind::system, int error_ = 0) : kind(kind_), error(error_) {}
 
@@ -75,6 +79,24 @@ struct Failure {
     std::string kept_copy;
 };
 
+// Whether a save may replace what has the name already.
+enum class Replace {
+    allowed,
+    // Only a free name is written: a name that is taken, or that is taken
+    // while the content is written (a file made meanwhile), ends the save
+    // with `Failure::Kind::name_taken` and leaves what has it alone.
+    never,
+};
+
+// What a save that succeeded has to tell.
+struct Saved {
+    // Copies of the file's old content that earlier rewrites in place left
+    // (they were killed) and that may hold the only old content, which the
+    // file now holds neither as it was before this save nor as this save
+    // wrote it: kept, for the user to look at (see save/old_copies.h).
+    std::vector<std::string> old_copies;
+};
+
 // Writes the bytes that `produce` gives as the whole content of the file at
 // `path` (a path's bytes, without NUL). Returns why when the file could not
 // be written.
@@ -82,7 +104,9 @@ struct Failure {
 // - A new file, or one that replaces an existing file, is written beside it
 //   as a file that cannot outlive the save (save/beside.h), flushed to the
 //   disk and only then renamed into place, so that a failure or a kill
-//   leaves the old file as it was. The new file
+//   leaves the old file as it was; the folder is flushed after the rename,
+//   so that a crash cannot bring the old file back once the save has said
+//   that it is done. The new file
 //   keeps the old one's permissions, extended attributes and access control
 //   list (and its owner, where that is allowed). A read-only file is not
 //   replaced; a file with more than one name (hard links) is rewritten in
@@ -98,10 +122,17 @@ struct Failure {
 //   the disk, and kept (`kept_copy`) when writing it failed. On a file
 //   system where that reservation promises nothing (one that is not in
 //   `in_place_file_systems`), the save is refused.
+// - A save that succeeds removes the copies of the file's old content that
+//   earlier, killed rewrites left and that nothing can be lost with; it
+//   names the others in `saved` (save/old_copies.h).
 // - A device or a pipe is written to as it is, never replaced, and a save
 //   waits no longer than `stall` for one that takes no data.
+// - With `Replace::never`, only a free name is written, as above (the new
+//   file gets the name only where none has appeared meanwhile).
 [[nodiscard]] std::optional<Failure> save_file(const std::string& path, const ProduceBytes& produce,
-                                               std::chrono::milliseconds stall = stall_timeout);
+                                               std::chrono::milliseconds stall = stall_timeout,
+                                               Replace replace = Replace::allowed,
+                                               Saved* saved = nullptr);
 
 // Makes a failed write an error that the save reports rather than the end of
 // the program: a pipe whose reader has gone (SIGPIPE) and a file that grows

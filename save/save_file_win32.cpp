@@ -8,22 +8,31 @@
 // while it is written leaves nothing; the mark is taken off just before it
 // is put in place, and a later save to the folder removes what a kill at
 // that moment left.
+//
+// ReplaceFileW is given a name for the old file (a backup), so that at no
+// step of it the old content is only in the system's hands: when it fails
+// half-way, the old file is under that name and the new one beside, and the
+// save puts what exists into place. The file written beside is deleted only
+// once the target is confirmed.
 #include <windows.h>
 
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 
+#include "save/replace_win32.h"
 #include "save/save_file.h"
 #include "system/win32.h"
+#include "system/wtf8.h"
 
 namespace save {
 namespace {
 
 using Result = std::optional<Failure>;
-
-// What a save writes beside its target: ".<target's name>.plim-save-XXXXXX".
-constexpr std::wstring_view beside_mark = L".plim-save-";
+using sys::win32::Handle;
+using sys::win32::system_path;
 
 int last_error() {
     return static_cast<int>(GetLastError());
@@ -33,53 +42,9 @@ Failure system_failure(int error) {
     return {Failure::Kind::system, error};
 }
 
-// A handle, closed on every way out.
-class Handle {
-  public:
-    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-    ~Handle() { close(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-    // Holds `handle` instead of what it held, which it closes.
-    void reset(HANDLE handle) {
-        close();
-        handle_ = handle;
-    }
-    // Gives the handle up without closing it.
-    HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
-    // Closes it now; returns 0 or the system's error.
-    int close() {
-        if (!valid()) {
-            return 0;
-        }
-        const BOOL closed = CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-        return closed ? 0 : last_error();
-    }
-
-  private:
-    HANDLE handle_;
-};
-
 std::wstring folder_of(const std::wstring& path) {
     const auto slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-}
-
-std::wstring name_of(const std::wstring& path) {
-    const auto slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
-// Wine's ReplaceFileW moves the old file aside and deletes it before it
-// moves the new one in, and leaves an empty "rf*.tmp" file beside the
-// target when the old file cannot be moved; its MoveFileExW replaces a file
-// in one rename, as Windows' ReplaceFileW does.
-bool runs_on_wine() {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 // The attributes that a saved file keeps from the one it replaces. Archive is
@@ -113,14 +78,15 @@ int delete_on_close(HANDLE file, bool remove) {
 // still writes is open without sharing its deletion, and stays.
 void remove_leftovers(const std::wstring& folder) {
     WIN32_FIND_DATAW found{};
-    const std::wstring pattern = folder + L".*" + std::wstring(beside_mark) + L"*";
+    const std::wstring pattern =
+        system_path(folder + L".*" + std::wstring(win32::beside_mark) + L"*");
     const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         return;
     }
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            const std::wstring leftover = folder + found.cFileName;
+            const std::wstring leftover = system_path(folder + found.cFileName);
             SetFileAttributesW(leftover.c_str(), FILE_ATTRIBUTE_NORMAL);
             DeleteFileW(leftover.c_str());
         }
@@ -158,23 +124,27 @@ Result write_to_device(const std::wstring& path, const ProduceBytes& produce) {
     return std::nullopt;
 }
 
-// Makes the hidden file beside `target`, marked to be deleted when it closes.
-int create_beside(const std::wstring& target, Handle& file, std::wstring& name) {
+// Six random letters for a hidden name.
+std::wstring random_name_letters() {
     static constexpr wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device random;
     std::uniform_int_distribution<std::size_t> letter(0, std::size(letters) - 2);
-    const std::wstring prefix =
-        folder_of(target) + L"." + name_of(target) + std::wstring(beside_mark);
+    std::wstring chosen;
+    for (std::size_t i = 0; i < win32::random_letters; ++i) {
+        chosen += letters[letter(random)];
+    }
+    return chosen;
+}
+
+// Makes the hidden file beside `target`, marked to be deleted when it closes.
+int create_beside(const std::wstring& target, Handle& file, std::wstring& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = prefix;
-        for (int i = 0; i < 6; ++i) {
-            name += letters[letter(random)];
-        }
+        name = win32::hidden_name(target, win32::beside_mark, random_name_letters());
         // DELETE access, so that the mark can be set and taken off; no
         // sharing of deletion, so that a later save leaves the file alone.
-        const HANDLE made =
-            CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, nullptr);
+        const HANDLE made = CreateFileW(
+            system_path(name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, nullptr);
         if (made == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS) {
                 continue;
@@ -191,28 +161,113 @@ int create_beside(const std::wstring& target, Handle& file, std::wstring& name) 
     return ERROR_FILE_EXISTS;
 }
 
+bool exists(const std::wstring& path) {
+    return GetFileAttributesW(system_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool move(const std::wstring& from, const std::wstring& to) {
+    return MoveFileExW(system_path(from).c_str(), system_path(to).c_str(), MOVEFILE_WRITE_THROUGH);
+}
+
+void delete_file(const std::wstring& path) {
+    const std::wstring name = system_path(path);
+    SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(name.c_str());
+}
+
+win32::ReplaceFile& replace_file() {
+    // Set by tests before they save, never while a save runs.
+    static win32::ReplaceFile replace = [](const std::wstring& replaced,
+                                           const std::wstring& replacement,
+                                           const std::wstring& backup) {
+        return ReplaceFileW(system_path(replaced).c_str(), system_path(replacement).c_str(),
+                            system_path(backup).c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                            nullptr)
+                   ? 0
+                   : last_error();
+    };
+    return replace;
+}
+
+// Whether a failure to replace may pass in a moment, leaving both files
+// where they were: another program (a virus scanner, an indexer) has one of
+// them open.
+bool passing(int error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+           error == ERROR_LOCK_VIOLATION;
+}
+
+// Puts `beside`, complete and flushed, in the place of the existing file
+// `target`, through a backup name.
+Result replace_target(const std::wstring& target, const std::wstring& beside) {
+    std::wstring backup;
+    for (int attempt = 0; attempt < 100 && (backup.empty() || exists(backup)); ++attempt) {
+        backup = win32::hidden_name(target, win32::backup_mark, random_name_letters());
+    }
+    int error = 0;
+    // A file that another program has just opened is tried again for a
+    // moment (about 0.6 s in all), while both files are where they were.
+    auto pause = std::chrono::milliseconds(10);
+    for (int attempt = 0;; ++attempt) {
+        error = replace_file()(target, beside, backup);
+        if (error == 0 || attempt == 6 || !passing(error) || exists(backup) || !exists(beside)) {
+            break;
+        }
+        std::this_thread::sleep_for(pause);
+        pause *= 2;
+    }
+    if (error == 0) {
+        delete_file(backup);
+        return std::nullopt;
+    }
+    Failure failure{Failure::Kind::put_in_place, error};
+    if (!exists(backup)) {
+        // Nothing was moved: the old file is in its place.
+        delete_file(beside);
+        return failure;
+    }
+    // The old file is under the backup name and the new one, which could
+    // not be moved, still beside: what can be put into place is, the new
+    // file first.
+    if (!exists(target) && move(beside, target)) {
+        delete_file(backup);
+        return std::nullopt;
+    }
+    if (!exists(target) && move(backup, target)) {
+        delete_file(beside);
+        return failure;
+    }
+    // Neither could be put in place: both stay, and the message names where
+    // the old content is.
+    failure.kept_copy = sys::to_wtf8(std::u16string(backup.begin(), backup.end()));
+    return failure;
+}
+
 }  // namespace
 
 std::optional<Failure> save_file(const std::string& path, const ProduceBytes& produce,
-                                 std::chrono::milliseconds) {
+                                 std::chrono::milliseconds, Replace replace, Saved*) {
     if (path.empty() || path.find('\0') != std::string::npos) {
         return system_failure(ERROR_INVALID_NAME);
     }
     const std::wstring target = sys::win32::wide(path);
     WIN32_FILE_ATTRIBUTE_DATA existing{};
-    const bool exists = GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &existing);
-    if (!exists) {
+    const bool replacing =
+        GetFileAttributesExW(system_path(target).c_str(), GetFileExInfoStandard, &existing);
+    if (!replacing) {
         const int error = last_error();
         const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
         if (!missing) {
             // A device that cannot be opened here (CON without a console)
             // has the reason for that, rather than the attribute query's.
             bool device = false;
-            if (const int open_error = sys::win32::open_as_device(target, device)) {
+            if (const int open_error = sys::win32::open_as_device(system_path(target), device)) {
                 return system_failure(open_error);
             }
-            return device ? write_to_device(target, produce) : system_failure(error);
+            return device ? write_to_device(system_path(target), produce) : system_failure(error);
         }
+    } else if (replace == Replace::never) {
+        return Failure{Failure::Kind::name_taken, ERROR_FILE_EXISTS};
     } else if (existing.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         return system_failure(ERROR_ACCESS_DENIED);
     } else if (existing.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
@@ -231,8 +286,8 @@ std::optional<Failure> save_file(const std::string& path, const ProduceBytes& pr
     if (!FlushFileBuffers(file.get())) {
         return system_failure(last_error());
     }
-    if (const int error =
-            set_attributes(file.get(), kept_attributes(exists ? existing.dwFileAttributes : 0))) {
+    if (const int error = set_attributes(
+            file.get(), kept_attributes(replacing ? existing.dwFileAttributes : 0))) {
         return system_failure(error);
     }
     // From here the file must outlive its handle, to be put in place.
@@ -240,23 +295,19 @@ std::optional<Failure> save_file(const std::string& path, const ProduceBytes& pr
         return system_failure(error);
     }
     if (const int error = file.close()) {
-        DeleteFileW(beside.c_str());
+        delete_file(beside);
         return system_failure(error);
     }
-    BOOL placed = FALSE;
-    if (!exists) {
-        placed = MoveFileExW(beside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-    } else if (runs_on_wine()) {
-        placed = MoveFileExW(beside.c_str(), target.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    } else {
-        placed = ReplaceFileW(target.c_str(), beside.c_str(), nullptr,
-                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    if (replacing) {
+        return replace_target(target, beside);
     }
-    if (!placed) {
+    if (!move(beside, target)) {
         const int error = last_error();
-        DeleteFileW(beside.c_str());
-        return Failure{Failure::Kind::put_in_place, error};
+        delete_file(beside);
+        // A new name is never moved over a file that took it meanwhile.
+        const bool taken = replace == Replace::never &&
+                           (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS);
+        return Failure{taken ? Failure::Kind::name_taken : Failure::Kind::put_in_place, error};
     }
     return std::nullopt;
 }
@@ -266,10 +317,41 @@ void ignore_write_signals() {
 }
 
 bool name_taken(const std::string& path) {
-    const std::wstring name = sys::win32::wide(path);
+    const std::wstring name = system_path(path);
     bool device = false;
     return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES ||
            (sys::win32::open_as_device(name, device) == 0 && device);
 }
+
+namespace win32 {
+
+std::wstring hidden_name(const std::wstring& target, std::wstring_view mark,
+                         std::wstring_view letters) {
+    const std::size_t slash = target.find_last_of(L"\\/");
+    const std::size_t start = slash == std::wstring::npos ? 0 : slash + 1;
+    std::wstring_view name = std::wstring_view(target).substr(start);
+    const std::size_t room = longest_name - 1 - mark.size() - letters.size();
+    if (name.size() > room) {
+        // A cut between the two halves of a surrogate pair would leave half
+        // a character.
+        std::size_t cut = room;
+        if (cut > 0 && IS_HIGH_SURROGATE(name[cut - 1])) {
+            --cut;
+        }
+        name = name.substr(0, cut);
+    }
+    std::wstring hidden = target.substr(0, start);
+    hidden += L'.';
+    hidden += name;
+    hidden += mark;
+    hidden += letters;
+    return hidden;
+}
+
+ReplaceFile use_replace_file(ReplaceFile replace) {
+    return std::exchange(replace_file(), std::move(replace));
+}
+
+}  // namespace win32
 
 }  // namespace save

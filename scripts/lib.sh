@@ -64,11 +64,23 @@ ensure_packages() {
 }
 
 # Configures and builds BUILD_DIR: everything, or the targets that
-# BUILD_TARGETS names; the arguments go to the configure step.
+# BUILD_TARGETS names; the arguments go to the configure step. GENERATOR
+# names CMake's generator (CMake's default, Make, when unset); a folder made
+# with another one is configured afresh, its built files left for the new
+# generator to overwrite.
 build() {
-    local targets=()
+    local targets=() generator=()
     [ -n "${BUILD_TARGETS:-}" ] && read -ra targets <<<"$BUILD_TARGETS"
-    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" "$@" >/dev/null
+    if [ -n "${GENERATOR:-}" ]; then
+        generator=(-G "$GENERATOR")
+        local cache="$BUILD_DIR/CMakeCache.txt"
+        if [ -f "$cache" ] && ! grep -qxF "CMAKE_GENERATOR:INTERNAL=$GENERATOR" "$cache"; then
+            echo "${BUILD_DIR#"$ROOT"/}/ was made with another generator: configuring it afresh for $GENERATOR"
+            rm -rf "$cache" "$BUILD_DIR/CMakeFiles"
+        fi
+    fi
+    cmake -S "$ROOT" -B "$BUILD_DIR" "${generator[@]}" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" \
+        "$@" >/dev/null
     cmake --build "$BUILD_DIR" --parallel "$(jobs)" ${targets[@]:+--target "${targets[@]}"}
 }
 
@@ -83,4 +95,26 @@ write_sample() {
         done
         printf 'こんにちは'
     } >"$1"
+}
+
+# Prints each test of ctest's last run in BUILD_DIR that was skipped, with
+# the reason that its output gives: GoogleTest's message after "Skipped",
+# Qt Test's "SKIP" lines, a script's "SKIPPED:" line. Prints nothing when no
+# test was skipped.
+skipped_tests() {
+    local log="$BUILD_DIR/Testing/Temporary/LastTest.log"
+    [ -f "$log" ] || return 0
+    LC_ALL=C awk '
+        / Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); reasons = ""; skipped = 0; gtest = 0 }
+        /^\[  SKIPPED \] / { gtest = 0 }
+        gtest { reasons = reasons "    " $0 "\n" }
+        /: Skipped$/ { gtest = 1 }
+        /^SKIP +: / { line = $0; sub(/^SKIP +: /, "", line); reasons = reasons "    " line "\n" }
+        /^SKIPPED: / { line = $0; sub(/^SKIPPED: /, "", line); reasons = reasons "    " line "\n" }
+        /^Skip regular expression found in output|^Test Skipped|SKIP_RETURN_CODE/ { skipped = 1 }
+        / end time: / && skipped {
+            if (!count++) print "\nSkipped tests and their reasons:"
+            printf "  %s\n%s", name, (reasons == "" ? "    (no reason given)\n" : reasons)
+            skipped = 0
+        }' "$log"
 }

@@ -20,10 +20,8 @@ struct FileStatus {
     std::int64_t length = 0;  // a regular file's; devices and pipes report 0
 };
 
-// What is at `path`, through links. Returns 0, or the system's error.
-int file_status(const std::string& path, FileStatus& status);
-
-// A file opened for reading only, closed with the object.
+// A file to read: found by its name, told what it is, then opened for
+// reading only, closed with the object.
 class InputFile {
   public:
     InputFile() = default;
@@ -31,10 +29,17 @@ class InputFile {
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    // Opens `path` for reading only. It never waits (for a FIFO's writer, a
-    // device), and on Windows lets other programs read, write, rename and
-    // delete the file meanwhile. Returns 0, or the system's error.
-    int open(const std::string& path);
+    // Finds what is at `path`, through links, and tells in `status` what it
+    // is, without opening it for reading: nothing waits for a pipe or a
+    // device, and nothing notices (a pipe's writer). Returns 0, or the
+    // system's error.
+    int find(const std::string& path, FileStatus& status);
+    // Opens what was found, a regular file, for reading only, and never
+    // waits. On POSIX it is the file found even where its name has since
+    // been given to another; on Windows it is opened by its name again, and
+    // other programs may read, write, rename and delete it meanwhile.
+    // Returns 0, or the system's error.
+    int open();
 
     // Reads into `buffer` from `offset` until `size` bytes are in or the file
     // ends. Returns the count read, or -1 with the system's error in `error`.
@@ -45,6 +50,7 @@ class InputFile {
 
   private:
     std::intptr_t handle_ = -1;  // a descriptor, or a HANDLE on Windows
+    std::string path_;
 };
 
 // The system's words for its error number `error`: strerror() in the

@@ -17,17 +17,20 @@ const int is_directory = EISDIR;
 const int too_large = EOVERFLOW;
 }  // namespace errors
 
-int file_status(const std::string& path, FileStatus& status) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return errno;
-    }
+namespace {
+
+void tell(const struct stat& info, FileStatus& status) {
     status.kind = S_ISREG(info.st_mode)   ? FileStatus::Kind::regular
                   : S_ISDIR(info.st_mode) ? FileStatus::Kind::directory
                                           : FileStatus::Kind::other;
     status.length = S_ISREG(info.st_mode) ? info.st_size : 0;
-    return 0;
 }
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
 
 InputFile::~InputFile() {
     if (handle_ >= 0) {
@@ -35,11 +38,45 @@ InputFile::~InputFile() {
     }
 }
 
-int InputFile::open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+int InputFile::find(const std::string& path, FileStatus& status) {
+    // A descriptor that only names the file (O_PATH): opening it so reads
+    // nothing and opens no pipe or device.
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
     if (fd < 0) {
         return errno;
     }
+    handle_ = fd;
+    path_ = path;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return errno;
+    }
+    tell(info, status);
+    return 0;
+}
+
+int InputFile::open() {
+    const int found = static_cast<int>(handle_);
+    // The file found, opened again through its descriptor.
+    const std::string self = "/proc/self/fd/" + std::to_string(found);
+    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = ::open(self.c_str(), flags);
+    if (fd < 0 && errno == ENOENT) {
+        // No /proc: by its name again, if that is still the file found.
+        fd = ::open(path_.c_str(), flags);
+        struct stat was {
+        }, is{};
+        if (fd >= 0 &&
+            (::fstat(found, &was) != 0 || ::fstat(fd, &is) != 0 || !same_file(was, is))) {
+            ::close(fd);
+            errno = ENOENT;  // the file found has left the name
+            fd = -1;
+        }
+    }
+    if (fd < 0) {
+        return errno;
+    }
+    ::close(found);
     handle_ = fd;
     return 0;
 }

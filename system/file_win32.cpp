@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "system/file.h"
+#include "system/translation.h"
 #include "system/win32.h"
 #include "system/wtf8.h"
 
@@ -24,10 +25,9 @@ int last_error() {
     return static_cast<int>(GetLastError());
 }
 
-}  // namespace
-
+// What is at `path`, from its attributes, without opening it.
 int file_status(const std::string& path, FileStatus& status) {
-    const std::wstring name = win32::wide(path);
+    const std::wstring name = win32::system_path(path);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
         const int error = last_error();
@@ -58,14 +58,21 @@ int file_status(const std::string& path, FileStatus& status) {
     return 0;
 }
 
+}  // namespace
+
+int InputFile::find(const std::string& path, FileStatus& status) {
+    path_ = path;
+    return file_status(path, status);
+}
+
 InputFile::~InputFile() {
     if (handle_ != -1) {
         CloseHandle(as_handle(handle_));
     }
 }
 
-int InputFile::open(const std::string& path) {
-    const HANDLE file = CreateFileW(win32::wide(path).c_str(), GENERIC_READ,
+int InputFile::open() {
+    const HANDLE file = CreateFileW(win32::system_path(path_).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -77,27 +84,7 @@ int InputFile::open(const std::string& path) {
 
 std::int64_t InputFile::read_at(unsigned char* buffer, std::size_t size, std::int64_t offset,
                                 int& error) {
-    std::size_t done = 0;
-    while (done < size) {
-        const auto at = static_cast<std::uint64_t>(offset) + done;
-        OVERLAPPED where{};
-        where.Offset = static_cast<DWORD>(at);
-        where.OffsetHigh = static_cast<DWORD>(at >> 32);
-        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size - done, 1 << 30));
-        DWORD got = 0;
-        if (!ReadFile(as_handle(handle_), buffer + done, wanted, &got, &where)) {
-            if (GetLastError() == ERROR_HANDLE_EOF) {
-                break;
-            }
-            error = last_error();
-            return -1;
-        }
-        if (got == 0) {
-            break;
-        }
-        done += got;
-    }
-    return static_cast<std::int64_t>(done);
+    return win32::read_up_to(as_handle(handle_), buffer, size, offset, error);
 }
 
 std::int64_t InputFile::length(int& error) {
@@ -125,7 +112,7 @@ std::string error_text(int error) {
     }
     if (words.empty()) {
         const std::string number = std::to_string(static_cast<unsigned>(error));
-        return "Windows error " + number;
+        return fill(_("Windows error %s"), {number});
     }
     return to_wtf8(words);
 }

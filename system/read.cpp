@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "system/skip_by_reading.h"
+
 namespace sys {
 
 ssize_t read_up_to(int fd, unsigned char* buffer, std::size_t size,
@@ -44,20 +46,10 @@ std::int64_t skip_up_to(int fd, std::uint64_t count, bool seekable, unsigned cha
         }
         return static_cast<std::int64_t>(count);
     }
-    std::uint64_t done = 0;
-    while (done < count) {
-        const std::size_t want =
-            count - done < scratch_size ? static_cast<std::size_t>(count - done) : scratch_size;
-        const ssize_t n = read_up_to(fd, scratch, want);
-        if (n < 0) {
-            return -1;
-        }
-        done += static_cast<std::uint64_t>(n);
-        if (static_cast<std::size_t>(n) < want) {
-            break;
-        }
-    }
-    return static_cast<std::int64_t>(done);
+    return skip_by_reading(count, scratch, scratch_size,
+                           [fd](unsigned char* buffer, std::size_t size) -> std::int64_t {
+                               return read_up_to(fd, buffer, size);
+                           });
 }
 
 }  // namespace sys

@@ -5,7 +5,8 @@
 // end in no NUL, which strict_string_checks reports.)
 //
 // Only leaks inside the libraries we use (Qt, fontconfig, glib...), never in
-// our code: one "leak:<library>.so" line each, with a comment saying what the
+// our code: one "leak:<library>.so" line each (or the library's own function,
+// where the library is the C library itself), with a comment saying what the
 // library keeps and why it is not ours to free.
 
 extern "C" {
@@ -18,7 +19,12 @@ const char* __lsan_default_suppressions() {
     // one over X11 (autolaunch). When that fails, 1,032 bytes that it read
     // along the way (in _dbus_read) are never freed, and every exit of plim
     // on such a display reported them. Only libdbus's frames hold them.
-    return "leak:libdbus-1.so\n";
+    //
+    // The C library: newlocale() and setlocale() with LOCPATH set (the tests'
+    // own locales, tests/locales.h) build the list of folders to search with
+    // __argz_add_sep() and never free it; freelocale() cannot.
+    return "leak:libdbus-1.so\n"
+           "leak:__argz_add_sep\n";
 }
 
 }  // extern "C"

@@ -67,4 +67,19 @@ void PlatformBinding::post(std::function<void()> task) const {
     queue_->post(std::move(task));
 }
 
+void PlatformBinding::report_without_window(std::u16string_view message) const {
+    const std::wstring text(message.begin(), message.end());
+    if (HANDLE log = RegisterEventSourceW(nullptr, L"Plim")) {
+        const wchar_t* strings[] = {text.c_str()};
+        ReportEventW(log, EVENTLOG_ERROR_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);
+        DeregisterEventSource(log);
+    }
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error != nullptr && error != INVALID_HANDLE_VALUE) {
+        const std::string line = "plim: " + sys::to_wtf8(message) + "\n";
+        DWORD written = 0;
+        WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    }
+}
+
 }  // namespace win32

@@ -43,6 +43,9 @@ class PlatformBinding : public app::Platform {
         const std::function<bool(const app::TextPiece& piece)>& text,
         const app::WriteBytes& write) const override;
     void post(std::function<void()> task) const override;
+    // In the Application event log (source "Plim"), where it stays for the
+    // user to find, and on standard error where the program was given one.
+    void report_without_window(std::u16string_view message) const override;
 
   private:
     std::shared_ptr<PostQueue> queue_;

@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 #include <vector>
 
+#include "app/accessibility.h"
+#include "app/design.h"
 #include "app/layout.h"
+#include "win32/accessible_names.h"
 #include "win32/listing_font.h"
 
 namespace win32 {
@@ -107,15 +111,16 @@ void Form1::create_window() {
     register_class(window_proc);
     HMENU menu_bar = CreateMenu();
     mnu_file = CreatePopupMenu();
-    AppendMenuW(mnu_file, MF_STRING, id_mnu_file_open, L"開く(&O)");
-    AppendMenuW(mnu_file, MF_STRING, id_mnu_file_save, L"保存(&S)");
-    AppendMenuW(mnu_file, MF_STRING, id_mnu_file_exit, L"終了(&X)");
-    AppendMenuW(menu_bar, MF_POPUP, reinterpret_cast<UINT_PTR>(mnu_file), L"ファイル(&F)");
+    namespace caption = app::design::caption;
+    AppendMenuW(mnu_file, MF_STRING, id_mnu_file_open, wide(caption::mnu_file_open).c_str());
+    AppendMenuW(mnu_file, MF_STRING, id_mnu_file_save, wide(caption::mnu_file_save).c_str());
+    AppendMenuW(mnu_file, MF_STRING, id_mnu_file_exit, wide(caption::mnu_file_exit).c_str());
+    AppendMenuW(menu_bar, MF_POPUP, reinterpret_cast<UINT_PTR>(mnu_file),
+                wide(caption::mnu_file).c_str());
 
     // The outer rectangle around the designed client area, on the screen's
     // work area: moved in as far as it takes where part of it would be off
-    // the area (a high DPI, a small screen), to its top-left corner where it
-    // is larger.
+    // the area (a high DPI, a small screen), and no larger than the area.
     const auto outer = [this] {
         RECT place{to_pixels_x(design.left), to_pixels_y(design.top),
                    to_pixels_x(design.left + design.width),
@@ -126,12 +131,11 @@ void Form1::create_window() {
         const POINT corner{to_pixels_x(design.left), to_pixels_y(design.top)};
         if (GetMonitorInfoW(MonitorFromPoint(corner, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
             const RECT& room = monitor.rcWork;
-            const LONG width = place.right - place.left;
-            const LONG height = place.bottom - place.top;
-            place.left = std::max(room.left, std::min(place.left, room.right - width));
-            place.top = std::max(room.top, std::min(place.top, room.bottom - height));
-            place.right = place.left + width;
-            place.bottom = place.top + height;
+            const app::ScreenRect fitted = app::fit_on_screen(
+                {place.left, place.top, place.right - place.left, place.bottom - place.top},
+                {room.left, room.top, room.right - room.left, room.bottom - room.top});
+            place = {fitted.left, fitted.top, fitted.left + fitted.width,
+                     fitted.top + fitted.height};
         }
         return place;
     };
@@ -166,14 +170,15 @@ void Form1::create_window() {
 }
 
 void Form1::create_controls() {
-    cmd_next.hwnd =
-        create_child(L"BUTTON", L"次(&N)", WS_TABSTOP | BS_PUSHBUTTON, 0, hwnd_, id_cmd_next);
-    Command3.hwnd =
-        create_child(L"BUTTON", L"終了(&X)", WS_TABSTOP | BS_PUSHBUTTON, 0, hwnd_, id_Command3);
-    Command2.hwnd =
-        create_child(L"BUTTON", L"参照(&B)", WS_TABSTOP | BS_PUSHBUTTON, 0, hwnd_, id_Command2);
-    cmd_disp.hwnd =
-        create_child(L"BUTTON", L"表示(&D)", WS_TABSTOP | BS_PUSHBUTTON, 0, hwnd_, id_cmd_disp);
+    namespace caption = app::design::caption;
+    const auto button = [this](std::u16string_view caption, int id) {
+        return create_child(L"BUTTON", wide(caption).c_str(), WS_TABSTOP | BS_PUSHBUTTON, 0, hwnd_,
+                            id);
+    };
+    cmd_next.hwnd = button(caption::cmd_next, id_cmd_next);
+    Command3.hwnd = button(caption::Command3, id_Command3);
+    Command2.hwnd = button(caption::Command2, id_Command2);
+    cmd_disp.hwnd = button(caption::cmd_disp, id_cmd_disp);
     listing_ = std::make_unique<ListingView>(hwnd_, id_Text2);
     Text2.hwnd = listing_->hwnd();
     Text1.hwnd =
@@ -181,18 +186,29 @@ void Form1::create_controls() {
     // No length limit of its own.
     SendMessageW(Text1.hwnd, EM_SETLIMITTEXT, 0, 0);
     // The caption has no access key: an "&" would be shown as it is.
-    Label1.hwnd =
-        create_child(L"STATIC", L"ファイル名", SS_LEFT | SS_NOPREFIX, 0, hwnd_, id_Label1);
+    Label1.hwnd = create_child(L"STATIC", wide(caption::Label1).c_str(), SS_LEFT | SS_NOPREFIX, 0,
+                               hwnd_, id_Label1);
 
     // Tab goes through the controls in their order from the top of the
-    // z-order: the field, the listing, then the buttons. The label and the
-    // field stand above the listing view where they overlap it.
+    // z-order: the field, the listing, then the buttons. The label, which
+    // takes no focus, comes right before the field, which it names for
+    // assistive technology. The label and the field stand above the listing
+    // view where they overlap it.
     for (const Control* control :
-         {&Text1, &Label1, &Text2, &cmd_disp, &Command2, &Command3, &cmd_next}) {
+         {&Label1, &Text1, &Text2, &cmd_disp, &Command2, &Command3, &cmd_next}) {
         SetWindowPos(control->hwnd, HWND_BOTTOM, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     focus_ = Text1.hwnd;
+    // The listing view describes itself.
+    for (const auto& [control, about] : {std::pair{&Text1, &app::accessible::Text1},
+                                         {&Label1, &app::accessible::Label1},
+                                         {&Command2, &app::accessible::Command2},
+                                         {&cmd_disp, &app::accessible::cmd_disp},
+                                         {&cmd_next, &app::accessible::cmd_next},
+                                         {&Command3, &app::accessible::Command3}}) {
+        describe_control(control->hwnd, *about);
+    }
 }
 
 void Form1::make_fonts() {
@@ -386,7 +402,28 @@ LRESULT Form1::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             }
             return 0;
         }
+        case WM_QUERYENDSESSION:
+            // The session may end. A save that has begun holds it up once it
+            // ends (WM_ENDSESSION), and the system shows why.
+            if (commands.saving()) {
+                ShutdownBlockReasonCreate(hwnd_, L"ファイルを保存しています。");
+            }
+            return TRUE;
+        case WM_ENDSESSION:
+            if (wparam != FALSE) {
+                // The session ends, and the program with it once this returns:
+                // as 終了, but the save that has begun ends first.
+                commands.finish_saves();
+                ShutdownBlockReasonDestroy(hwnd_);
+                commands.mnu_file_exit_Click();
+            } else {
+                ShutdownBlockReasonDestroy(hwnd_);
+            }
+            return 0;
         case WM_DESTROY:
+            // Whatever closes the window (終了, the close box, Alt+F4) closes
+            // it for the commands too.
+            commands.window_closed();
             KillTimer(hwnd_, busy_timer);
             queue_->close();
             if (quit_when_closed_) {
@@ -517,10 +554,6 @@ void Form1::caret_to_end() {
     listing_->set_caret(listing_->text().size());
 }
 
-void Form1::set_page_buffer(std::u16string_view text) {
-    Text3 = text;
-}
-
 void Form1::set_caption(std::u16string_view caption) {
     if (hwnd_ != nullptr) {
         SetWindowTextW(hwnd_, wide(caption).c_str());
@@ -538,7 +571,7 @@ void Form1::set_busy(bool busy) {
         return;
     }
     if (busy) {
-        SetTimer(hwnd_, busy_timer, static_cast<UINT>(busy_delay.count()), nullptr);
+        SetTimer(hwnd_, busy_timer, static_cast<UINT>(app::design::busy_delay.count()), nullptr);
         return;
     }
     KillTimer(hwnd_, busy_timer);

@@ -1,6 +1,17 @@
 // Plim's one window on Win32: the menu, the buttons along the top, the
 // file-name field with its label and the listing view, at their places in
 // twips on a screen of any DPI, bound to the commands.
+// Its controls keep the names of the window's design:
+//   Text1      the file-name field, with its label Label1 (ファイル名)
+//   Text2      the listing view
+//   Command2   参照 (Browse): opens a file, as mnu_file_open does
+//   cmd_disp   表示 (Display)
+//   cmd_next   次 (Next)
+//   Command3   終了 (Exit), as mnu_file_exit
+//   mnu_file   the ファイル menu: mnu_file_open 開く, mnu_file_save 保存,
+//              mnu_file_exit 終了
+// The page buffer, Text3, the window's one variable, file_pos, and its file
+// dialog object, CommonDialog1, are the commands' (app::Commands).
 #pragma once
 
 #include <windows.h>
@@ -66,8 +77,7 @@ class Form1 : private app::Controls {
     HWND hwnd() const { return hwnd_; }
 
     // The controls, in the order the window creates them (the page buffer,
-    // Text3, is a string that is never shown).
-    std::u16string Text3 = u"Text3";
+    // Text3, is the commands' own).
     Control cmd_next;
     Control Command3;
     Control Command2;
@@ -85,7 +95,8 @@ class Form1 : private app::Controls {
 
   public:
     // The commands behind the buttons and the menu, with the window's one
-    // variable, file_pos, and its file dialog object, CommonDialog1.
+    // variable, file_pos, its page buffer, Text3, and its file dialog
+    // object, CommonDialog1.
     app::Commands commands;
 
     // Lists the file whose path the field's text `path` shows, as typing it
@@ -107,8 +118,7 @@ class Form1 : private app::Controls {
     int dpi_x() const { return dpi_x_; }
     int dpi_y() const { return dpi_y_; }
 
-    // After how long a command that waits for the disk shows the busy cursor.
-    static constexpr std::chrono::milliseconds busy_delay{500};
+    // Whether the window shows the busy cursor.
     bool busy_cursor() const { return busy_cursor_; }
 
   private:
@@ -141,7 +151,6 @@ class Form1 : private app::Controls {
     bool listing_empty() const override;
     bool write_listing(const app::TextPiece& piece) const override;
     void caret_to_end() override;
-    void set_page_buffer(std::u16string_view text) override;
     void set_caption(std::u16string_view caption) override;
     void end_program() override;
     void set_busy(bool busy) override;

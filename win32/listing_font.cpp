@@ -3,8 +3,17 @@
 #include <cmath>
 #include <iterator>
 
+#include "app/design.h"
+
 namespace win32 {
 namespace {
+
+constexpr const app::design::Font& designed = app::design::listing_font;
+
+// The face as designed.
+std::wstring listing_face() {
+    return {designed.face.begin(), designed.face.end()};
+}
 
 // Fixed-pitch Japanese faces that Windows, or a Linux desktop under Wine,
 // may have, in the order they are preferred.
@@ -31,7 +40,7 @@ std::wstring choose_face(const std::vector<Face>& faces) {
         return face.fixed_pitch && !face.name.empty() && face.name[0] != L'@';
     };
     for (const Face& face : faces) {
-        if (face.name == listing_face) {
+        if (face.name == listing_face()) {
             return face.name;
         }
     }
@@ -49,14 +58,14 @@ std::wstring choose_face(const std::vector<Face>& faces) {
             }
         }
     }
-    return listing_face;
+    return listing_face();
 }
 
 std::vector<Face> japanese_faces() {
     std::vector<Face> faces;
     HDC screen = GetDC(nullptr);
     LOGFONTW wanted{};
-    wanted.lfCharSet = SHIFTJIS_CHARSET;
+    wanted.lfCharSet = static_cast<BYTE>(designed.character_set);
     EnumFontFamiliesExW(screen, &wanted, add_face, reinterpret_cast<LPARAM>(&faces), 0);
     ReleaseDC(nullptr, screen);
     return faces;
@@ -66,12 +75,12 @@ HFONT create_listing_font(int dpi) {
     static const std::wstring face = choose_face(japanese_faces());
     LOGFONTW font{};
     // A negative height asks for the character height, as points measure it.
-    font.lfHeight = -static_cast<LONG>(std::lround(listing_points * dpi / 72.0));
-    font.lfWeight = FW_NORMAL;
-    font.lfItalic = FALSE;
-    font.lfUnderline = FALSE;
-    font.lfStrikeOut = FALSE;
-    font.lfCharSet = SHIFTJIS_CHARSET;
+    font.lfHeight = -static_cast<LONG>(std::lround(designed.points * dpi / 72.0));
+    font.lfWeight = designed.weight;
+    font.lfItalic = designed.italic;
+    font.lfUnderline = designed.underline;
+    font.lfStrikeOut = designed.strike_out;
+    font.lfCharSet = static_cast<BYTE>(designed.character_set);
     font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
     face.copy(font.lfFaceName, std::size(font.lfFaceName) - 1);
     return CreateFontIndirectW(&font);

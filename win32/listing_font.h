@@ -1,7 +1,8 @@
-// The listing view's font: "Terminal", 13.5 points, regular, in the Japanese
-// character set (SHIFTJIS_CHARSET). Where the system has no such face (Wine
-// has none), a fixed-pitch face with the Japanese character set takes its
-// place, so that the columns still line up and a Japanese path shows.
+// The listing view's font as designed (app/design.h): "Terminal", 13.5
+// points, regular, in the Japanese character set (SHIFTJIS_CHARSET). Where
+// the system has no such face (Wine has none), a fixed-pitch face with the
+// Japanese character set takes its place, so that the columns still line up
+// and a Japanese path shows.
 #pragma once
 
 #include <windows.h>
@@ -10,9 +11,6 @@
 #include <vector>
 
 namespace win32 {
-
-inline constexpr wchar_t listing_face[] = L"Terminal";
-inline constexpr double listing_points = 13.5;
 
 // A face that the system offers in the Japanese character set.
 struct Face {

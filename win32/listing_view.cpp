@@ -128,6 +128,7 @@ ListingView::ListingView(HWND parent, int id) {
 }
 
 ListingView::~ListingView() {
+    automation_.disconnect();
     drop_.reset();
     if (hwnd_ != nullptr) {
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
@@ -199,6 +200,7 @@ void ListingView::text_changed(const textbox::Change&) {
     scroll_to(static_cast<long long>(top_), x_offset_);
     redraw();
     update_caret();
+    automation_.text_changed();
 }
 
 void ListingView::selection_changed() {
@@ -208,6 +210,7 @@ void ListingView::selection_changed() {
     bring_into_view(doc_.caret());
     redraw();
     update_caret();
+    automation_.selection_changed();
 }
 
 // ---------------------------------------------------------------------------
@@ -294,6 +297,17 @@ void ListingView::move_caret(std::size_t index, bool extend, bool keep_x) {
 
 void ListingView::set_caret(std::size_t index) {
     move_caret(index, false);
+}
+
+void ListingView::select(std::size_t anchor, std::size_t caret) {
+    doc_.select(anchor, caret);
+    bring_into_view(doc_.caret());
+}
+
+RECT ListingView::character_box(std::size_t from, std::size_t to) const {
+    const POINT start = position_of(from);
+    const int left = margin - x_offset_;
+    return {start.x, start.y, left + x_of(std::max(from, to)), start.y + line_height()};
 }
 
 // ---------------------------------------------------------------------------
@@ -869,12 +883,6 @@ LRESULT ListingView::on_input_method_request(WPARAM request, LPARAM data) {
 }
 
 LRESULT ListingView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
-    if (hook_) {
-        LRESULT result = 0;
-        if (hook_(message, wparam, lparam, result)) {
-            return result;
-        }
-    }
     switch (message) {
         case WM_PAINT: {
             PAINTSTRUCT ps;
@@ -884,6 +892,11 @@ LRESULT ListingView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             EndPaint(hwnd_, &ps);
             return 0;
         }
+        case WM_GETOBJECT:
+            if (const LRESULT provider = automation_.get_object(wparam, lparam)) {
+                return provider;
+            }
+            break;
         case WM_PRINTCLIENT: {
             RECT client{};
             GetClientRect(hwnd_, &client);
@@ -986,6 +999,7 @@ LRESULT ListingView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             }
             break;
         case WM_DESTROY:
+            automation_.disconnect();
             drop_.reset();
             // The font goes with the window that gave it (the caller deletes
             // it next): it must not stay chosen in the measuring context.

@@ -12,25 +12,24 @@
 // on the screen and stay in the text as they came; a line the user breaks
 // ends in CR LF).
 //
-// A screen reader's provider reads the document (document()) and watches it
-// (textbox::Observer): it hears of every change of the text and of the
-// selection, whoever made it. Where the text stands on the screen it has
-// from top_line(), visible_lines(), line_height() and position_of().
+// Screen readers read it through UI Automation (win32/text_provider.h): the
+// view is the provider's TextSource, and tells it of every change of the
+// text and of the selection that the document reports, whoever made it.
 #pragma once
 
 #include <windows.h>
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 
+#include "app/accessibility.h"
 #include "app/window.h"
 #include "textbox/document.h"
 #include "textbox/line_index.h"
 #include "win32/input_method.h"
+#include "win32/text_provider.h"
 
 namespace win32 {
 
@@ -61,7 +60,7 @@ class LineMeasure : public textbox::LineMeasure {
     bool fixed_ascii_ = false;  // every ASCII character as wide as char_width_
 };
 
-class ListingView : private textbox::Observer {
+class ListingView : public TextSource, private textbox::Observer {
   public:
     // Creates the view as a child window of `parent`, with the control id `id`.
     ListingView(HWND parent, int id);
@@ -69,7 +68,7 @@ class ListingView : private textbox::Observer {
     ListingView(const ListingView&) = delete;
     ListingView& operator=(const ListingView&) = delete;
 
-    HWND hwnd() const { return hwnd_; }
+    HWND hwnd() const override { return hwnd_; }
 
     // The font to draw in; the caller keeps it alive while the view uses it.
     void set_font(HFONT font);
@@ -77,7 +76,7 @@ class ListingView : private textbox::Observer {
     // The text, its lines, the caret and the selection.
     textbox::Document& document() { return doc_; }
     const textbox::Document& document() const { return doc_; }
-    const std::u16string& text() const { return doc_.text(); }
+    const std::u16string& text() const override { return doc_.text(); }
     // Replaces the whole text; the caret goes to its start. The old text's
     // memory is given back a moment later, once the window is idle.
     void set_text(std::u16string_view text);
@@ -88,15 +87,15 @@ class ListingView : private textbox::Observer {
     bool write(const app::TextPiece& piece) const;
 
     // The caret.
-    std::size_t caret() const { return doc_.caret(); }
+    std::size_t caret() const override { return doc_.caret(); }
     // Puts the caret at `index`, selects nothing, and brings it into view.
     void set_caret(std::size_t index);
 
     // What the screen shows: the lines, the first one shown, how many fit,
     // how high each is.
-    std::size_t line_count() const { return doc_.lines().count(); }
-    std::size_t top_line() const { return top_; }
-    std::size_t visible_lines() const;
+    std::size_t line_count() const override { return doc_.lines().count(); }
+    std::size_t top_line() const override { return top_; }
+    std::size_t visible_lines() const override;
     int line_height() const { return measure_.line_height(); }
     // Where the character at `index` starts in the client area (the top
     // of its line), and the place between characters nearest to `point`.
@@ -104,13 +103,8 @@ class ListingView : private textbox::Observer {
     // With `nearest` false, the place before the character under `point`.
     std::size_t index_at(POINT point, bool nearest = true) const;
 
-    // Lets another part answer messages for the view (a screen reader's
-    // provider answers WM_GETOBJECT and lets go of the view at WM_DESTROY):
-    // `hook` sees each message first, and returns true when it answered it,
-    // with the answer in `result`.
-    using MessageHook =
-        std::function<bool(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result)>;
-    void set_message_hook(MessageHook hook) { hook_ = std::move(hook); }
+    // What UI Automation reads of the view (screen readers).
+    TextAutomation& automation() { return automation_; }
 
   private:
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -119,6 +113,22 @@ class ListingView : private textbox::Observer {
     // What the document says changed.
     void text_changed(const textbox::Change& change) override;
     void selection_changed() override;
+
+    // The rest of what UI Automation reads and asks.
+    std::size_t line_start(std::size_t line) const override { return doc_.lines().start(line); }
+    std::size_t line_of(std::size_t index) const override { return doc_.lines().line_of(index); }
+    std::size_t line_end(std::size_t line) const override { return doc_.line_end(line); }
+    std::size_t previous_position(std::size_t index) const override {
+        return doc_.previous_position(index);
+    }
+    std::size_t next_position(std::size_t index) const override {
+        return doc_.next_position(index);
+    }
+    std::size_t anchor() const override { return doc_.anchor(); }
+    bool has_focus() const override { return focused_; }
+    void select(std::size_t anchor, std::size_t caret) override;
+    RECT character_box(std::size_t from, std::size_t to) const override;
+    std::size_t position_at(POINT point) const override { return index_at(point); }
 
     // The width in pixels of the characters [from, to) of one line.
     int width_of(std::size_t from, std::size_t to) const;
@@ -151,7 +161,7 @@ class ListingView : private textbox::Observer {
 
     // The screen: the scroll bars, the first line shown, the caret.
     void scroll_to(long long top, long long x);
-    void bring_into_view(std::size_t index);
+    void bring_into_view(std::size_t index) override;
     // Marks the scroll bars to be set with the next paint: a press that
     // appends and scrolls draws each bar once.
     void update_scroll_bars() { bars_stale_ = true; }
@@ -183,7 +193,8 @@ class ListingView : private textbox::Observer {
     bool redraw_asked_ = false;  // redraw() since the last paint
     std::unique_ptr<TextDrop> drop_;
     Composition composition_;  // what the input method composes
-    MessageHook hook_;
+
+    TextAutomation automation_{*this, app::accessible::Text2};
 };
 
 }  // namespace win32

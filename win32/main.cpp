@@ -44,6 +44,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
             DispatchMessageW(&message);
         }
     }
+    // The window has gone; a save that has begun ends before the program.
+    Form1.commands.finish_saves();
     if (SUCCEEDED(ole)) {
         OleUninitialize();
     }

@@ -8,6 +8,13 @@
 namespace win32 {
 namespace {
 
+// The commands' codes are the system's own, given to MessageBoxW as they are.
+static_assert(app::mb::yes_no == MB_YESNO && app::mb::critical == MB_ICONHAND &&
+              app::mb::question == MB_ICONQUESTION && app::mb::exclamation == MB_ICONEXCLAMATION &&
+              app::mb::default_button2 == MB_DEFBUTTON2 && app::mb::button_mask == MB_TYPEMASK &&
+              app::mb::default_mask == MB_DEFMASK);
+static_assert(app::mb::ok == IDOK && app::mb::yes == IDYES && app::mb::no == IDNO);
+
 std::wstring wide(std::u16string_view text) {
     return {text.begin(), text.end()};
 }

@@ -18,9 +18,10 @@ class Services {
 
     // MessageBeep: the system's default sound.
     virtual void beep();
-    // MessageBoxW, owned by `owner`; `buttons` is the box's button and icon
-    // code (app::mb, the system's own values). Returns the answer; No (or
-    // OK) when the box could not be shown.
+    // MessageBoxW, owned by `owner`; `buttons` is the box's button, icon and
+    // default button code (app::mb, the system's own values: MB_YESNO,
+    // MB_ICONQUESTION, MB_DEFBUTTON2, ...). Returns the answer; No (or OK)
+    // when the box could not be shown.
     virtual int message_box(HWND owner, std::u16string_view prompt, int buttons,
                             std::u16string_view title);
     // GetOpenFileNameW or GetSaveFileNameW, owned by `owner`, with the

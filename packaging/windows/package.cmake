@@ -11,29 +11,50 @@
 # tests/win32/installer_test.sh installs the installer under Wine, runs the
 # installed programs and uninstalls it again.
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+# Text files as Windows keeps them, with CR LF line ends: a short README of
+# its own, in Japanese and English; the licence; and the licence as the
+# installer shows it, each paragraph one line, for its page to wrap once.
+function(plim_windows_text output input)
+  file(READ ${input} text)
+  string(CONFIGURE "${text}" text @ONLY)
+  if(ARGN STREQUAL "UNWRAPPED")
+    string(REPLACE "\n\n" "@PLIM_PARAGRAPH@" text "${text}")
+    string(REPLACE "\n" " " text "${text}")
+    string(REPLACE "@PLIM_PARAGRAPH@" "\n\n" text "${text}")
+    string(STRIP "${text}" text)
+    string(APPEND text "\n")
+  endif()
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${output} "${text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${input})
+endfunction()
+set(plim_texts ${CMAKE_CURRENT_BINARY_DIR}/windows-texts)
+plim_windows_text(${plim_texts}/README.txt ${CMAKE_CURRENT_LIST_DIR}/README.txt)
+plim_windows_text(${plim_texts}/LICENSE.txt ${PROJECT_SOURCE_DIR}/LICENSE)
+plim_windows_text(${plim_texts}/licence-page.txt ${PROJECT_SOURCE_DIR}/LICENSE UNWRAPPED)
+install(FILES ${plim_texts}/README.txt ${plim_texts}/LICENSE.txt DESTINATION .)
 
 set(CPACK_PACKAGE_NAME Plim)
 set(CPACK_PACKAGE_VENDOR "The Plim developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Plim, a hex viewer with a Japanese user interface")
 set(CPACK_PACKAGE_FILE_NAME Plim-${PROJECT_VERSION}-win64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Plim)
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_LICENSE ${plim_texts}/licence-page.txt)
 set(CPACK_STRIP_FILES ON)
 # The values reach the installer's script as they are written here, without
 # a second round of CMake's escapes.
 set(CPACK_VERBATIM_VARIABLES ON)
 
 # The installer: for all users, in Program Files (64-bit), the programs in
-# the installation folder itself. A second installation first removes the
-# one before it.
+# the installation folder itself, written from packaging/windows/'s own
+# NSIS.template.in (CPack takes the template from CMAKE_MODULE_PATH). A second
+# installation first removes the one before it.
+list(PREPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
 set(CPACK_NSIS_PACKAGE_NAME Plim)
 set(CPACK_NSIS_DISPLAY_NAME Plim)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Plim)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_UNINSTALL_NAME Uninstall)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 # A 64-bit Unicode installer, like the programs it installs: it runs where
 # they run (and under Debian's 64-bit Wine, which runs no 32-bit program),
@@ -41,15 +62,13 @@ set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(plim_nsis ${CMAKE_CURRENT_LIST_DIR})
 if(TARGET plim)
-  set(CPACK_PACKAGE_EXECUTABLES plim Plim)  # the Start menu entry
-  set(CPACK_NSIS_INSTALLED_ICON_NAME plim.exe)
+  # The window: its Start menu entry, its icon (the installer's too), the
+  # finish page's "Plim を起動", and "Open with".
+  string(APPEND CPACK_NSIS_DEFINES "\n!define PLIM_PROGRAM plim.exe")
+  set(CPACK_NSIS_MUI_ICON ${PROJECT_BINARY_DIR}/win32/plim.ico)
   set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "!include \"${plim_nsis}/open_with.nsh\"")
   set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "!include \"${plim_nsis}/open_with_removed.nsh\"")
 endif()
-# After the uninstaller has deleted Software\<vendor>\Plim, which holds the
-# Start menu folder's name: its vendor's key too, when nothing else is in it.
-# (The uninstaller has no later place for its own commands.)
-set(CPACK_NSIS_DELETE_ICONS_EXTRA "DeleteRegKey /ifempty SHCTX \"Software\\${CPACK_PACKAGE_VENDOR}\"")
 
 set(CPACK_GENERATOR NSIS ZIP)
 include(CPack)

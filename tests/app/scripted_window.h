@@ -1,6 +1,6 @@
 // A window for the commands without a toolkit: controls that are strings,
-// services that answer from a script, UTF-8 paths, and an event queue that
-// the test runs itself.
+// services that answer from a script (scripted_answers.h), UTF-8 paths, and
+// an event queue that the test runs itself.
 #pragma once
 
 #include <chrono>
@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "app/window.h"
 #include "system/file.h"
 #include "system/wtf8.h"
+#include "tests/app/scripted_answers.h"
 
 // UTF-16 to UTF-8 and back, for the ASCII and Japanese texts of the tests.
 inline std::string utf8(std::u16string_view text) {
@@ -25,25 +27,19 @@ inline std::u16string utf16(std::string_view text) {
     return sys::from_wtf8(text);
 }
 
-class ScriptedWindow : public app::Controls, public app::Services, public app::Platform {
+class ScriptedWindow : public app::Controls,
+                       public app::Services,
+                       public app::Platform,
+                       public ScriptedAnswers {
   public:
     // The controls.
-    std::u16string field, listing, page_buffer, caption = u"Plim";
+    std::u16string field, listing, caption = u"Plim";
     bool caret_at_end = false;
     bool ended = false;
     std::vector<bool> busy_changes;
 
-    // The services: what was asked, and what to answer.
-    int beeps = 0;
-    struct Message {
-        std::u16string prompt;
-        int buttons;
-        std::u16string title;
-    };
-    std::vector<Message> messages;
-    std::vector<app::FileDialogRequest> dialogs;
-    std::deque<std::optional<std::u16string>> dialog_answers;  // nothing for Cancel
-    std::deque<int> message_answers;
+    // Whether the listing has no room for more (appending runs out of memory).
+    bool listing_full = false;
 
     std::u16string field_text() const override { return field; }
     void set_field_text(std::u16string_view text) override { field = text; }
@@ -52,35 +48,25 @@ class ScriptedWindow : public app::Controls, public app::Services, public app::P
         caret_at_end = false;
     }
     void append_listing(std::u16string_view text) override {
+        if (listing_full) {
+            throw std::bad_alloc();
+        }
         listing += text;
         caret_at_end = false;
     }
     bool listing_empty() const override { return listing.empty(); }
     bool write_listing(const app::TextPiece& piece) const override { return piece(listing); }
     void caret_to_end() override { caret_at_end = true; }
-    void set_page_buffer(std::u16string_view text) override { page_buffer = text; }
     void set_caption(std::u16string_view text) override { caption = text; }
     void end_program() override { ended = true; }
     void set_busy(bool busy) override { busy_changes.push_back(busy); }
 
     void beep() override { ++beeps; }
     int message_box(std::u16string_view prompt, int buttons, std::u16string_view title) override {
-        messages.push_back({std::u16string(prompt), buttons, std::u16string(title)});
-        if (message_answers.empty()) {
-            return (buttons & app::mb::button_mask) == app::mb::yes_no ? app::mb::no : app::mb::ok;
-        }
-        const int answer = message_answers.front();
-        message_answers.pop_front();
-        return answer;
+        return answer_message(prompt, buttons, title);
     }
     std::optional<std::u16string> file_dialog(const app::FileDialogRequest& request) override {
-        dialogs.push_back(request);
-        if (dialog_answers.empty()) {
-            return std::nullopt;
-        }
-        auto answer = dialog_answers.front();
-        dialog_answers.pop_front();
-        return answer;
+        return answer_dialog(request);
     }
 
     std::string path_bytes(std::u16string_view text) const override { return utf8(text); }
@@ -92,6 +78,12 @@ class ScriptedWindow : public app::Controls, public app::Services, public app::P
         const app::WriteBytes& write) const override {
         text([&](std::u16string_view piece) { return write(utf8(piece)); });
         return std::nullopt;
+    }
+
+    // What was reported once the window had closed.
+    mutable std::vector<std::u16string> reports_without_window;
+    void report_without_window(std::u16string_view message) const override {
+        reports_without_window.emplace_back(message);
     }
 
     // The event queue: what the commands posted, run when the test says.

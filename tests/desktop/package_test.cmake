@@ -25,20 +25,22 @@ run(homepage ${DPKG_DEB} --field ${debs} Homepage)
 string(STRIP "${homepage}" homepage)
 expect_equal("Homepage" "${homepage}" "${HOMEPAGE}")
 
-# Depends: only the shared libraries that the programs link, as shlibdeps
-# finds them; what Qt loads at run time is recommended.
+# Depends: the shared libraries that the programs link, as shlibdeps finds
+# them, and a Japanese font; what else Qt loads at run time is recommended.
 run(depends ${DPKG_DEB} --field ${debs} Depends)
 expect_contains("Depends" "${depends}" "libqt6widgets6")
 string(STRIP "${depends}" depends)
 string(REPLACE ", " ";" depends "${depends}")
+list(REMOVE_ITEM depends "fonts-ipafont-gothic | fonts-japanese-gothic")
 foreach(dependency ${depends})
   if(NOT dependency MATCHES "^lib")
-    fail("Depends names a package that is not a shared library: ${dependency}")
+    fail("Depends names a package that is neither a shared library nor the font: ${dependency}")
   endif()
 endforeach()
+run(all_depends ${DPKG_DEB} --field ${debs} Depends)
+expect_contains("Depends" "${all_depends}" "fonts-ipafont-gothic | fonts-japanese-gothic")
 run(recommends ${DPKG_DEB} --field ${debs} Recommends)
-expect_equal("Recommends" "${recommends}"
-             "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic, qt6-wayland, qt6-translations-l10n\n")
+expect_equal("Recommends" "${recommends}" "qt6-wayland, qt6-translations-l10n\n")
 
 # What it installs, and nothing else.
 run(ignored ${DPKG_DEB} -x ${debs} ${package_dir}/root)
@@ -52,6 +54,9 @@ if(MAN_PAGES)
   list(APPEND expected usr/share/man/man1/plim.1.gz usr/share/man/man1/plim-dump.1.gz
                        usr/share/man/ja/man1/plim.1.gz usr/share/man/ja/man1/plim-dump.1.gz)
 endif()
+foreach(language ${LANGUAGES})
+  list(APPEND expected usr/share/locale/${language}/LC_MESSAGES/plim.mo)
+endforeach()
 list(SORT expected)
 expect_equal("files" "${files}" "${expected}")
 # The changelog's latest entry is this version's, dated the day it was released.
@@ -73,4 +78,30 @@ run(version ${no_display} ${package_dir}/root/usr/bin/plim --version)
 expect_equal("plim --version" "${version}" "Plim ${VERSION}\n")
 run(version ${no_display} ${package_dir}/root/usr/bin/plim-dump --version)
 expect_equal("plim-dump --version" "${version}" "plim-dump ${VERSION}\n")
+
+# Wherever the package's tree is, its programs find their catalogs beside
+# them (../share/locale): in Japanese under a Japanese locale, made here if
+# the system has none.
+list(FIND LANGUAGES ja japanese)
+if(japanese GREATER -1)
+  find_program(LOCALEDEF localedef)
+  set(locale_dir ${package_dir}/locale)
+  if(LOCALEDEF)
+    execute_process(COMMAND ${LOCALEDEF} -i ja_JP -f UTF-8 ${locale_dir}/ja_JP.UTF-8
+                    OUTPUT_QUIET ERROR_QUIET)
+  endif()
+  if(EXISTS ${locale_dir}/ja_JP.UTF-8/LC_CTYPE)
+    foreach(program plim plim-dump)
+      execute_process(COMMAND env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=ja_JP.UTF-8
+                              LOCPATH=${locale_dir} ${no_display}
+                              ${package_dir}/root/usr/bin/${program} --bogus
+                      RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE said)
+      if(NOT status EQUAL 2 OR NOT said MATCHES "使い方: ")
+        fail("${program} --bogus under ja_JP.UTF-8, from the package's tree: ${status}\n${said}")
+      endif()
+    endforeach()
+  else()
+    message(STATUS "No ja_JP.UTF-8 locale could be made (localedef): the languages left unchecked")
+  endif()
+endif()
 

@@ -163,10 +163,38 @@ TEST_F(DumpTest, HelpAndVersion) {
           "-s 0x100 -n 600", "-s 1G", "| plim-dump -", "--text=shift_jis", "-r -o"}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     }
-    const DumpRun version = run({"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "plim-dump " PLIM_VERSION "\n");
-    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(run({"-h"}).out, help.out);
+    for (const char* option : {"--version", "-V"}) {
+        const DumpRun version = run({option});
+        EXPECT_EQ(version.status, 0) << option;
+        EXPECT_EQ(version.out, "plim-dump " PLIM_VERSION "\n") << option;
+        EXPECT_EQ(version.err, "") << option;
+    }
+}
+
+// With no FILE, standard input is read, as with "-", unless it is a
+// terminal, which would leave the program waiting for typing.
+TEST_F(DumpTest, StandardInputWithoutAFile) {
+    const std::vector<unsigned char> bytes = {'h', 'i', 0, 0xff};
+    DumpCall from_pipe;
+    from_pipe.input = &bytes;
+    const DumpRun piped = run_dump(dir, from_pipe);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    from_pipe.args = {"-"};
+    EXPECT_EQ(piped.out, run_dump(dir, from_pipe).out);
+    EXPECT_EQ(piped.out.rfind("File name=-\r\n\r\n", 0), 0u) << piped.out;
+
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) {
+        GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
+    }
+    DumpCall from_terminal;
+    from_terminal.in_path = ::ptsname(terminal);
+    const DumpRun typed = run_dump(dir, from_terminal);
+    ::close(terminal);
+    EXPECT_EQ(typed.status, 2);
+    EXPECT_EQ(typed.out, "");
+    EXPECT_EQ(typed.err.substr(0, typed.err.find('\n')), "plim-dump: no file given");
 }
 
 TEST_F(DumpTest, Misuse) {
@@ -175,10 +203,10 @@ TEST_F(DumpTest, Misuse) {
         std::vector<std::string> args;
         std::string first_line;
     } cases[] = {
-        {{}, "plim-dump: no file given"},
         {{path, path}, "plim-dump: more than one file given"},
         {{"--bogus", path}, "plim-dump: unknown option '--bogus'"},
         {{"-x", path}, "plim-dump: unknown option '-x'"},
+        {{"-v", path}, "plim-dump: unknown option '-v'"},
     };
     for (const auto& c : cases) {
         const DumpRun r = run(c.args);

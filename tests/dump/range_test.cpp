@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,46 @@ TEST_F(RangeTest, SkippingIntoALargeFileReadsNothingBeforeIt) {
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[4].substr(0, 14), "1099511627756|");
     EXPECT_EQ(lines[5].substr(0, 14), "1099511627772|");
+}
+
+// A file as long as a position can be (2^63 - 1 bytes, sparse): its last
+// bytes are listed as the window lists them, though a block from there
+// would end past the largest position.
+TEST_F(RangeTest, TheLastBytesOfTheLongestFile) {
+    constexpr std::int64_t longest = std::numeric_limits<std::int64_t>::max();
+    constexpr std::uint64_t from = 9223372036854775000u;
+    // The tests' folder, or tmpfs, which takes files of any length.
+    std::optional<TempDir> shm;
+    std::string path;
+    std::string why;
+    for (const std::string& folder : {dir.path(), std::string("/dev/shm")}) {
+        if (folder != dir.path() && !shm.emplace(folder).ok()) {
+            why += "; no " + folder;
+            continue;
+        }
+        const std::string file = (folder == dir.path() ? dir : *shm).path("longest");
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0 && ::ftruncate(fd, longest) == 0) {
+            ::close(fd);
+            path = file;
+            break;
+        }
+        why += "; " + folder + ": " + std::strerror(errno);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    if (path.empty()) {
+        GTEST_SKIP() << "no file system here makes a file of 2^63 - 1 bytes" << why;
+    }
+    const DumpRun r = run({"-s", std::to_string(from), path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, listing::file_name_line(path) +
+                         reference::pages(from, std::vector<unsigned char>(longest - from)) +
+                         "\r\n");
+    const listing::PageResult window = listing::read_page(path, from + 1);
+    ASSERT_TRUE(window.is_page()) << window.error;
+    EXPECT_EQ(r.out.substr(listing::file_name_line(path).size(), window.text.size()), window.text);
 }
 
 // '-' is standard input; a file really named '-' is './-'.

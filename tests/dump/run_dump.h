@@ -34,8 +34,13 @@ struct DumpCall {
     // file `in_path`, or nothing (/dev/null).
     const std::vector<unsigned char>* input = nullptr;
     std::string in_path;
-    const char* locale = "C";  // LC_ALL: the system's reasons in English
-    std::string folder;        // the working folder, unless the test's own
+    // LC_ALL: the messages and the system's reasons in English. Null:
+    // LC_ALL, LC_MESSAGES, LANGUAGE and LANG unset, for `environment` to
+    // choose the language.
+    const char* locale = "C";
+    std::vector<std::string> environment;  // NAME=value, set after those
+    std::string folder;                    // the working folder, unless the test's own
+    std::vector<int> closed;               // standard descriptors to close (`2>&-`)
 };
 
 inline std::string slurp(const std::string& path) {
@@ -76,7 +81,20 @@ inline DumpRun run_dump(const TempDir& dir, DumpCall call) {
         if (!call.folder.empty() && ::chdir(call.folder.c_str()) != 0) {
             ::_exit(127);
         }
-        ::setenv("LC_ALL", call.locale, 1);
+        for (const int fd : call.closed) {
+            ::close(fd);
+        }
+        if (call.locale != nullptr) {
+            ::setenv("LC_ALL", call.locale, 1);
+        } else {
+            for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "LANG"}) {
+                ::unsetenv(name);
+            }
+        }
+        for (const std::string& variable : call.environment) {
+            const std::size_t equals = variable.find('=');
+            ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(PLIM_DUMP_PATH));
         for (const auto& a : call.args) {

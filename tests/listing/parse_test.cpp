@@ -15,41 +15,19 @@
 #include "listing/format.h"
 #include "listing/parse_lines.h"
 #include "listing/parse_variants.h"
+#include "tests/listing/parse_in_pieces.h"
 #include "tests/listing/reference.h"
 #include "tests/listing/test_bytes.h"
 
 namespace {
 
-struct Parsed {
-    std::vector<unsigned char> bytes;
-    std::optional<listing::ListingParser::Error> error;
-    std::vector<std::uint64_t> disagreeing;
-    bool done = false;
-};
-
 // Parses `text` as a reader would, handing it over `piece` characters at a
 // time after what the last call left unread.
 Parsed parse(std::string_view text, std::size_t piece = 1 << 16) {
-    listing::ListingParser parser;
-    Parsed result;
-    std::string pending;
-    std::size_t given = 0;
-    for (;;) {
-        const std::size_t n = std::min(piece, text.size() - given);
-        pending.append(text.substr(given, n));
-        given += n;
-        const bool at_end = given == text.size();
-        const std::size_t read = parser.parse(pending, at_end, result.bytes);
-        EXPECT_LE(pending.size() - read, listing::ListingParser::max_pending + piece);
-        pending.erase(0, read);
-        if (at_end || parser.error()) {
-            break;
-        }
-    }
-    result.error = parser.error();
-    result.disagreeing = parser.disagreeing_lines();
-    result.done = parser.done();
-    return result;
+    return parse_in_pieces(
+        text, piece, [piece](std::string_view pending, std::size_t read, bool, bool) {
+            EXPECT_LE(pending.size() - read, listing::ListingParser::max_pending + piece);
+        });
 }
 
 // What plim-dump writes: the file-name line, the pages and one more CR LF.

@@ -2,15 +2,23 @@
 // otherwise, without one, a word and status 1; misuse, Qt's own options, and
 // a file named byte for byte, one whose name is not UTF-8 included, listed
 // as if typed in and displayed.
+#include <unistd.h>
+
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <vector>
 
 #include "qt/command_line.h"
 #include "qt/form1.h"
 #include "qt/path_text.h"
+#include "tests/locales.h"
 #include "tests/qt/scripted_services.h"
 #include "tests/qt/test_files.h"
 #include "tests/qt/window_fixture.h"
@@ -39,14 +47,30 @@ plim::CommandLine read(QByteArrayList args) {
 class CommandLineTest : public QObject {
     Q_OBJECT
 
-    // Runs the real plim with no display at all, on the platform that
-    // QT_QPA_PLATFORM names if `platform` is given.
-    static void run_plim(QProcess& plim, const QStringList& args, const QString& platform = {}) {
+    // The environment that plim runs in: this one's, without any display,
+    // and with its messages in English (LC_ALL=C) unless `locale` is given,
+    // which LANG alone then names.
+    static QProcessEnvironment plim_environment(const TestLocale* locale = nullptr) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name :
-             {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"}) {
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+                                 "LC_ALL", "LC_MESSAGES", "LANGUAGE", "LANG", "LOCPATH"}) {
             env.remove(QString::fromLatin1(name));
         }
+        if (locale == nullptr) {
+            env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+            return env;
+        }
+        env.insert(QStringLiteral("LANG"), QString::fromStdString(locale->name));
+        if (!locale->locpath.empty()) {
+            env.insert(QStringLiteral("LOCPATH"), QString::fromStdString(locale->locpath));
+        }
+        return env;
+    }
+
+    // Runs the real plim with no display at all, on the platform that
+    // QT_QPA_PLATFORM names if `platform` is given.
+    static void run_plim(QProcess& plim, const QStringList& args, const QString& platform = {},
+                         QProcessEnvironment env = plim_environment()) {
         if (!platform.isEmpty()) {
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         }
@@ -140,7 +164,7 @@ class CommandLineTest : public QObject {
         QTest::newRow("--help-all") << QStringLiteral("--help-all") << usage
                                     << QStringLiteral("\n  --platform <platformName[:options]> ");
         QTest::newRow("--version") << QStringLiteral("--version") << version << version;
-        QTest::newRow("-v") << QStringLiteral("-v") << version << version;
+        QTest::newRow("-V") << QStringLiteral("-V") << version << version;
     }
     void helpAndVersionNeedNoDisplay() {
         QFETCH(QString, option);
@@ -225,6 +249,202 @@ class CommandLineTest : public QObject {
         QCOMPARE(plim.readAllStandardOutput(), QByteArray());
     }
 
+    // A display that is named but does not answer (one left from an ended
+    // session): plim says which, and ends with status 1 rather than abort.
+    void unreachableDisplayIsSaidAndGivesStatus1_data() {
+        QTest::addColumn<QStringList>("environment");  // NAME=value
+        QTest::addColumn<QString>("named");
+        // An X display number that nothing serves.
+        int number = 90;
+        while (number < 200 && QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
+            ++number;
+        }
+        const QString display = QStringLiteral(":%1").arg(number);
+        QTest::newRow("X11") << QStringList{QStringLiteral("DISPLAY=") + display}
+                             << QStringLiteral("DISPLAY=%1 (X11)").arg(display);
+        QTest::newRow("Wayland") << QStringList{"QT_QPA_PLATFORM=wayland",
+                                                "WAYLAND_DISPLAY=plim-test-gone"}
+                                 << QStringLiteral("WAYLAND_DISPLAY=plim-test-gone (Wayland)");
+        QTest::newRow("Wayland, then X11")
+            << QStringList{"QT_QPA_PLATFORM=wayland;xcb", "WAYLAND_DISPLAY=plim-test-gone",
+                           QStringLiteral("DISPLAY=") + display}
+            << QStringLiteral("DISPLAY=%1 (X11), WAYLAND_DISPLAY=plim-test-gone (Wayland)")
+                   .arg(display);
+    }
+    void unreachableDisplayIsSaidAndGivesStatus1() {
+        QFETCH(QStringList, environment);
+        QFETCH(QString, named);
+        QTemporaryDir runtime;  // where a Wayland display's socket would be
+        QProcessEnvironment env = plim_environment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        for (const QString& variable : environment) {
+            env.insert(variable.section(QLatin1Char('='), 0, 0),
+                       variable.section(QLatin1Char('='), 1));
+        }
+        QProcess plim;
+        plim.setProcessEnvironment(env);
+        plim.start(QStringLiteral(PLIM_PATH), {QStringLiteral(PLIM_PATH)});
+        QVERIFY(plim.waitForFinished(60000));
+        const QString err = QString::fromLocal8Bit(plim.readAllStandardError());
+        if (err.contains(QStringLiteral("Could not find the Qt platform plugin"))) {
+            QSKIP("Qt's Wayland platform plugin (qt6-wayland) is not installed");
+        }
+        QCOMPARE(plim.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(plim.exitCode(), 1);
+        QVERIFY2(err.contains(QStringLiteral("plim: the graphical display could not be reached: ") +
+                              named + QStringLiteral(".\n")),
+                 qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("Reinstalling")), qPrintable(err));
+        QCOMPARE(plim.readAllStandardOutput(), QByteArray());
+    }
+
+    // Without a font that has Japanese characters, the window's captions
+    // are boxes: plim says so, once, with the package that brings one.
+    void noJapaneseFontIsSaid() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("fonts")));
+        QFile config(dir.filePath(QStringLiteral("fonts.conf")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(
+            QStringLiteral("<?xml version=\"1.0\"?><fontconfig><dir>%1</dir>"
+                           "<cachedir>%2</cachedir></fontconfig>")
+                .arg(dir.filePath(QStringLiteral("fonts")), dir.filePath(QStringLiteral("cache")))
+                .toUtf8());
+        config.close();
+        // Under a Japanese locale, the word in Japanese and then in English,
+        // which a terminal drawn with the same fonts can show.
+        const TestLocale japanese = test_locale("ja_JP.UTF-8");
+        const struct {
+            bool fonts;
+            const TestLocale* locale;
+        } cases[] = {{false, nullptr}, {true, nullptr}, {false, &japanese}};
+        for (const auto& c : cases) {
+            if (c.locale != nullptr && !c.locale->missing.empty()) {
+                QSKIP(qPrintable(QStringLiteral("no ja_JP.UTF-8: ") +
+                                 QString::fromStdString(c.locale->missing)));
+            }
+            QProcessEnvironment env = plim_environment(c.locale);
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            if (!c.fonts) {
+                env.insert(QStringLiteral("FONTCONFIG_FILE"), config.fileName());
+            }
+            QProcess plim;
+            plim.setProcessEnvironment(env);
+            plim.start(QStringLiteral(PLIM_PATH), {});
+            QVERIFY(plim.waitForStarted());
+            // The word comes before the window opens; the window stays.
+            QTest::qWait(1500);
+            QCOMPARE(plim.state(), QProcess::Running);
+            plim.kill();
+            plim.waitForFinished();
+            const QString err = QString::fromUtf8(plim.readAllStandardError());
+            const QString word = QStringLiteral("plim: no installed font has Japanese characters");
+            QCOMPARE(err.count(word), c.fonts ? 0 : 1);
+            if (!c.fonts) {
+                QVERIFY2(err.contains(QStringLiteral("sudo apt install fonts-ipafont-gothic\n")),
+                         qPrintable(err));
+            }
+            if (c.locale != nullptr) {
+                const qsizetype said = err.indexOf(QStringLiteral(
+                    "plim: 日本語の文字を持つフォントがインストールされていないため"));
+                QVERIFY2(said >= 0 && said < err.indexOf(word), qPrintable(err));
+            }
+        }
+    }
+
+    // Under a Japanese locale plim's words are Japanese, and so are Qt's
+    // own (its parser's, from Qt's translations); under another, English.
+    void languages_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("display");  // DISPLAY, if any
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("parts");  // of standard error, or of the help's output
+        const QString usage = QStringLiteral("Usage: %1 [options] [file]\n").arg(PLIM_PATH);
+        const QString japanese_usage =
+            QStringLiteral("使い方: %1 [オプション] [ファイル]\n").arg(PLIM_PATH);
+        // An X display number that nothing serves.
+        int number = 90;
+        while (number < 200 && QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
+            ++number;
+        }
+        const QString display = QStringLiteral(":%1").arg(number);
+        const QString ja = QStringLiteral("ja_JP.UTF-8");
+        const QString en = QStringLiteral("en_US.UTF-8");
+
+        QTest::newRow("ja, --help")
+            << ja << QStringList{"--help"} << QString() << 0
+            << QStringList{japanese_usage,
+                           "\nPlim はファイルを 1 ページ 256 バイトずつ 16 進数で一覧にするウィン"
+                           "ドウです。\n",
+                           "  -h, --help     この説明を表示します。\n",
+                           "  --help-all     Qt 自身のオプションも含めて、この説明を表示します。\n",
+                           "  -V, --version  バージョンを表示します。\n",
+                           "ウィンドウが開くとすぐに表示するファイル。\n"};
+        QTest::newRow("ja, --help-all")
+            << ja << QStringList{"--help-all"} << QString() << 0
+            << QStringList{japanese_usage, "  --platform <platformName[:options]> "};
+        QTest::newRow("ja, two files")
+            << ja << QStringList{"a", "b"} << QString() << 2
+            << QStringList{"plim: 一度に表示できるファイルは一つだけです。\n\n" + japanese_usage};
+        QTest::newRow("ja, an unknown option")
+            << ja << QStringList{"--bogus"} << QString() << 2
+            << QStringList{"plim: 'bogus' は未知のオプションです。\n\n" + japanese_usage};
+        QTest::newRow("ja, no display")
+            << ja << QStringList{} << QString() << 1
+            << QStringList{
+                   "plim: グラフィカル ディスプレイが必要ですが、DISPLAY（X11）も "
+                   "WAYLAND_DISPLAY\n（Wayland）も設定されていません。",
+                   "\nxvfb-run plim [ファイル]\n"};
+        QTest::newRow("ja, a display that does not answer")
+            << ja << QStringList{} << display << 1
+            << QStringList{QStringLiteral("plim: グラフィカル ディスプレイに接続できません: "
+                                          "DISPLAY=%1 (X11)。\n")
+                               .arg(display)};
+        QTest::newRow("en, --help") << en << QStringList{"--help"} << QString() << 0
+                                    << QStringList{usage, "Displays help on commandline options."};
+        QTest::newRow("en, an unknown option")
+            << en << QStringList{"--bogus"} << QString() << 2
+            << QStringList{"plim: Unknown option 'bogus'.\n\n" + usage};
+        QTest::newRow("en, no display") << en << QStringList{} << QString() << 1
+                                        << QStringList{"plim: needs a graphical display"};
+    }
+    void languages() {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, args);
+        QFETCH(QString, display);
+        QFETCH(int, status);
+        QFETCH(QStringList, parts);
+        // Where en_US.UTF-8 cannot be made, LANG names it all the same: the
+        // C locale's English then.
+        const TestLocale made = test_locale(locale.toStdString());
+        if (!made.missing.empty() && locale.startsWith(QStringLiteral("ja"))) {
+            QSKIP(qPrintable(locale + QStringLiteral(": ") + QString::fromStdString(made.missing)));
+        }
+        const bool qt_words = args.contains(QStringLiteral("--bogus"));
+        if (qt_words && locale.startsWith(QStringLiteral("ja")) &&
+            !QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                           QStringLiteral("/qtbase_ja.qm"))) {
+            QSKIP("Qt's Japanese translations (qt6-translations-l10n) are not installed");
+        }
+        QProcessEnvironment env = plim_environment(&made);
+        if (!display.isEmpty()) {
+            env.insert(QStringLiteral("DISPLAY"), display);
+        }
+        QProcess plim;
+        run_plim(plim, args, {}, env);
+        QCOMPARE(plim.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(plim.exitCode(), status);
+        const QString output = QString::fromUtf8(status == 0 ? plim.readAllStandardOutput()
+                                                             : plim.readAllStandardError());
+        for (const QString& part : parts) {
+            QVERIFY2(output.contains(part), qPrintable(part + QStringLiteral("\n---\n") + output));
+        }
+        if (status == 0) {
+            QVERIFY2(output.startsWith(parts.first()), qPrintable(output));
+        }
+    }
+
     void misuseGivesTheUsageAndStatus2_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("platform");  // QT_QPA_PLATFORM
@@ -237,6 +457,21 @@ class CommandLineTest : public QObject {
             << QStringLiteral("plim: Unknown option 'bogus'.");
         QTest::newRow("unknown option, QT_QPA_PLATFORM")
             << QStringList{"--bogus"} << QStringLiteral("offscreen")
+            << QStringLiteral("plim: Unknown option 'bogus'.");
+        // A wrong command line is said before any display is looked for.
+        QTest::newRow("unknown option, no display")
+            << QStringList{"--bogus"} << QString()
+            << QStringLiteral("plim: Unknown option 'bogus'.");
+        QTest::newRow("-v, no display")
+            << QStringList{"-v"} << QString() << QStringLiteral("plim: Unknown option 'v'.");
+        QTest::newRow("two files, no display")
+            << QStringList{"a", "b"} << QString()
+            << QStringLiteral("plim: only one file can be listed at a time");
+        QTest::newRow("Qt's options and two files, no display")
+            << QStringList{"-style", "fusion", "-reverse", "-display", ":9", "a", "b"} << QString()
+            << QStringLiteral("plim: only one file can be listed at a time");
+        QTest::newRow("Qt's option with its value after =, no display")
+            << QStringList{"-style=fusion", "--bogus"} << QString()
             << QStringLiteral("plim: Unknown option 'bogus'.");
     }
     void misuseGivesTheUsageAndStatus2() {
@@ -251,6 +486,41 @@ class CommandLineTest : public QObject {
         QVERIFY2(err.contains(message + QLatin1Char('\n')), qPrintable(err));
         QVERIFY2(err.contains(QStringLiteral("Usage: ")), qPrintable(err));
         QCOMPARE(plim.readAllStandardOutput(), QByteArray());
+    }
+
+    // Started with its standard descriptors closed, plim holds them on
+    // /dev/null before it opens anything, so that neither a file nor the
+    // window system's connection takes their numbers (and Qt's warnings).
+    void closedStandardDescriptorsAreHeldOnDevNull() {
+        QProcess plim;
+        plim.setProgram(QStringLiteral(PLIM_PATH));
+        plim.setArguments(
+            {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral(PLIM_PATH)});
+        plim.setChildProcessModifier([] {
+            for (int fd = 0; fd < 3; ++fd) {
+                ::close(fd);
+            }
+        });
+        plim.start();
+        QVERIFY(plim.waitForStarted());
+        const QString fds = QStringLiteral("/proc/%1/fd/").arg(plim.processId());
+        // Once plim has all three, whoever opened them.
+        QStringList held;
+        QElapsedTimer waited;
+        waited.start();
+        while (held.size() < 3 && waited.elapsed() < 30000) {
+            held.clear();
+            for (int fd = 0; fd < 3; ++fd) {
+                const QString target = QFile::symLinkTarget(fds + QString::number(fd));
+                if (!target.isEmpty()) {
+                    held.append(target);
+                }
+            }
+            QTest::qWait(10);
+        }
+        plim.kill();
+        plim.waitForFinished();
+        QCOMPARE(held, QStringList(3, QStringLiteral("/dev/null")));
     }
 };
 

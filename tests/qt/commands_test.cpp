@@ -1,12 +1,16 @@
-// Open, Display, Next and Exit, through the real buttons, menu and keys.
+// Open, Display, Next, Save and Exit through the Qt window: which button,
+// menu item and key runs which command, the texts that reach the listing
+// view and the caption, the caret, the system's words in a message, and the
+// waits for a disk that does not answer. What each command does is in
+// tests/app/commands_test.cpp.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <cstring>
 #include <functional>
-#include <new>
 
 #include "listing/format.h"
 #include "listing/page.h"
@@ -37,23 +41,6 @@ QString page(const QString& path, std::int64_t pos) {
     return QString::fromStdString(result.text);
 }
 
-QString summary(const QString& path, int listed, int length) {
-    return QStringLiteral("%1  %2 / %3 Bytes - PLIM").arg(path).arg(listed).arg(length);
-}
-
-// A listing view that can run out of memory while a page is appended.
-class FullListingBox : public plim::ListingBox {
-  public:
-    using ListingBox::ListingBox;
-    bool full = false;
-    void appendText(const QString& text) override {
-        if (full) {
-            throw std::bad_alloc();
-        }
-        ListingBox::appendText(text);
-    }
-};
-
 }  // namespace
 
 class CommandsTest;
@@ -65,7 +52,7 @@ class CommandsTest : public WindowFixture {
 
   public:
     TempFolder dir;
-    QString hello, big, other, empty, missing;
+    QString hello, big, other, missing;
 
     void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     void type_path(const QString& path) {
@@ -95,218 +82,174 @@ class CommandsTest : public WindowFixture {
         hello = dir.filePath(QStringLiteral("hello.bin"));
         big = dir.filePath(QStringLiteral("big.bin"));
         other = dir.filePath(QStringLiteral("other.bin"));
-        empty = dir.filePath(QStringLiteral("empty.bin"));
         missing = dir.filePath(QStringLiteral("missing.bin"));
         write_file(hello, hello_bytes());
         write_file(big, counting_bytes(600, 0));
         write_file(other, counting_bytes(600, 7));
-        write_file(empty, QByteArray());
     }
 
-    void stateAfterCommand_data() {
-        QTest::addColumn<Step>("steps");
-        QTest::addColumn<QString>("text1");
+    // Each button and menu item runs its command: the Open ones show the open
+    // dialog and list the file chosen (and end without a word when the dialog
+    // fails), 表示 lists the typed path, 次 adds its next page, 保存 shows the
+    // save dialog, and the Exit ones close the window at once.
+    void bindingsRunTheirCommands_data() {
+        QTest::addColumn<Step>("press");
         QTest::addColumn<QString>("text2");
-        QTest::addColumn<qint64>("filePos");
-        QTest::addColumn<QString>("caption");
-        QTest::addColumn<int>("beeps");
+        QTest::addColumn<int>("dialog");  // -1 none, else 0 open and 1 save
+        QTest::addColumn<bool>("closed");
 
-        const QString h = hello, b = big, o = other, e = empty, m = missing;
-        QTest::newRow("open, file confirmed") << Step([h](CommandsTest& t) {
+        const QString h = hello, b = big, o = other;
+        const QString listed = file_name_line(b) + page(b, 1);
+        QTest::newRow("Command2") << Step([h](CommandsTest& t) {
+            t.services->dialog_answers << h;
+            t.click(t.form->Command2);
+        }) << file_name_line(h) + page(h, 1)
+                                  << 0 << false;
+        QTest::newRow("Command2, its dialog failing") << Step([](CommandsTest& t) {
+            t.services->dialog_fails = true;
+            t.click(t.form->Command2);
+        }) << listed << 0 << false;
+        QTest::newRow("mnu_file_open") << Step([h](CommandsTest& t) {
             t.services->dialog_answers << h;
             t.form->mnu_file_open->trigger();
-        }) << h << file_name_line(h) + page(h, 1)
-                                              << qint64(21) << summary(h, 20, 20) << 0;
-        QTest::newRow("open, dialog cancelled") << Step([b](CommandsTest& t) {
-            t.display(b);
-            t.services->dialog_answers << QString();
-            t.click(t.form->Command2);
-        }) << b << file_name_line(b) + page(b, 1)
-                                                << qint64(257) << summary(b, 256, 600) << 0;
-        QTest::newRow("open, dialog fails, from the menu") << Step([b](CommandsTest& t) {
-            t.display(b);
+        }) << file_name_line(h) + page(h, 1)
+                                       << 0 << false;
+        QTest::newRow("mnu_file_open, its dialog failing") << Step([](CommandsTest& t) {
             t.services->dialog_fails = true;
             t.form->mnu_file_open->trigger();
-        }) << b << file_name_line(b) + page(b, 1) << qint64(257)
-                                                           << summary(b, 256, 600) << 0;
-        QTest::newRow("open, dialog fails, from the button") << Step([b](CommandsTest& t) {
-            t.display(b);
-            t.services->dialog_fails = true;
-            t.click(t.form->Command2);
-        }) << b << file_name_line(b) + page(b, 1) << qint64(257)
-                                                             << summary(b, 256, 600) << 0;
-        QTest::newRow("open, no such file") << Step([b, m](CommandsTest& t) {
-            t.display(b);
-            t.services->dialog_answers << m;
-            t.click(t.form->Command2);
-        }) << m << file_name_line(m) << qint64(1)
-                                            << summary(b, 256, 600) << 0;
-        QTest::newRow("open, empty file") << Step([e](CommandsTest& t) {
-            t.services->dialog_answers << e;
-            t.form->mnu_file_open->trigger();
-        }) << e << file_name_line(e) << qint64(1)
-                                          << QStringLiteral("Plim") << 1;
-        QTest::newRow("display, path typed")
-            << Step([b](CommandsTest& t) { t.display(b); }) << b << file_name_line(b) + page(b, 1)
-            << qint64(257) << summary(b, 256, 600) << 0;
-        QTest::newRow("display, field empty") << Step([b](CommandsTest& t) {
-            t.display(b);
-            t.click(t.form->cmd_next);
-            t.form->Text1->clear();
+        }) << listed << 0 << false;
+        QTest::newRow("cmd_disp") << Step([o](CommandsTest& t) {
+            t.type_path(o);
             t.click(t.form->cmd_disp);
-        }) << QString() << file_name_line(b) + page(b, 1) + page(b, 257)
-                                              << qint64(1) << summary(b, 512, 600) << 1;
-        QTest::newRow("display again during a listing") << Step([b](CommandsTest& t) {
-            t.display(b);
-            t.click(t.form->cmd_next);
-            t.click(t.form->cmd_disp);
-        }) << b << file_name_line(b) + page(b, 1) << qint64(257)
-                                                        << summary(b, 256, 600) << 0;
-        QTest::newRow("next, a page remains") << Step([b](CommandsTest& t) {
-            t.display(b);
-            t.click(t.form->cmd_next);
-        }) << b << file_name_line(b) + page(b, 1) + page(b, 257)
-                                              << qint64(513) << summary(b, 512, 600) << 0;
-        QTest::newRow("next, nothing remains") << Step([h](CommandsTest& t) {
-            t.display(h);
-            t.click(t.form->cmd_next);
-        }) << h << file_name_line(h) + page(h, 1)
-                                               << qint64(21) << summary(h, 20, 20) << 1;
-        QTest::newRow("path typed during a listing, then next") << Step([b, o](CommandsTest& t) {
-            t.display(b);
+        }) << file_name_line(o) + page(o, 1)
+                                  << -1 << false;
+        QTest::newRow("cmd_next") << Step([o](CommandsTest& t) {
             t.type_path(o);
             t.click(t.form->cmd_next);
-        }) << o << file_name_line(b) + page(b, 1) + page(o, 257) << qint64(513)
-                                                                << summary(o, 512, 600) << 0;
-        QTest::newRow("next before any display") << Step([h](CommandsTest& t) {
-            t.type_path(h);
-            t.click(t.form->cmd_next);
-        }) << h << page(h, 1) << qint64(21) << summary(h, 20, 20)
-                                                 << 0;
+        }) << listed + page(o, 257)
+                                  << -1 << false;
+        QTest::newRow("mnu_file_save") << Step([](CommandsTest& t) {
+            t.services->dialog_answers << QString();
+            t.form->mnu_file_save->trigger();
+        }) << listed << 1 << false;
+        QTest::newRow("mnu_file_exit")
+            << Step([](CommandsTest& t) { t.form->mnu_file_exit->trigger(); }) << listed << -1
+            << true;
+        QTest::newRow("Command3") << Step([](CommandsTest& t) { t.click(t.form->Command3); })
+                                  << listed << -1 << true;
     }
-    void stateAfterCommand() {
-        QFETCH(Step, steps);
-        steps(*this);
-        QTEST(form->Text1->Text(), "text1");
-        QTEST(form->Text2->Text(), "text2");
-        QTEST(static_cast<qint64>(form->commands.file_pos), "filePos");
-        QTEST(form->Caption(), "caption");
-        QTEST(services->beeps, "beeps");
+    void bindingsRunTheirCommands() {
+        QFETCH(Step, press);
+        QFETCH(QString, text2);
+        QFETCH(int, dialog);
+        QFETCH(bool, closed);
+        display(big);
+        press(*this);
+        QCOMPARE(form->Text2->Text(), text2);
+        QCOMPARE(services->dialogs.size(), dialog < 0 ? 0 : 1);
+        if (dialog >= 0) {
+            QCOMPARE(services->dialogs[0].save, dialog == 1);
+        }
+        QCOMPARE(form->isVisible(), !closed);
         QVERIFY(services->messages.isEmpty());
+        QCOMPARE(services->beeps, 0);
     }
 
-    void everyPageLeavesItInTheBufferAndTheCaretAtTheEnd() {
+    // What the field holds comes back from the listing view and the caption
+    // as the commands wrote it, page after page: typed names, a Japanese
+    // one, one that is not UTF-8 (shown as the window shows its bytes), and
+    // one with a NUL, which is refused.
+    void textsComeBackFromTheView_data() {
+        QTest::addColumn<QByteArray>("name");  // the file's name in the folder, as bytes
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("typed");  // typed into the field (ASCII only), else set
+        QTest::addColumn<int>("nexts");   // presses of 次 after 表示
+        QTest::addColumn<QString>("caption");
+
+        QTest::newRow("ascii, typed") << QByteArray("hello.bin") << hello_bytes() << true << 0
+                                      << QStringLiteral("  20 / 20 Bytes - PLIM");
+        QTest::newRow("japanese, to the end")
+            << QByteArray("日本語のファイル.bin") << counting_bytes(600, 0) << false << 3
+            << QStringLiteral("  600 / 600 Bytes - PLIM");
+        QTest::newRow("not utf-8") << QByteArray("caf\xE9-\x83t.bin") << hello_bytes() << false << 0
+                                   << QStringLiteral("  20 / 20 Bytes - PLIM");
+        // A NUL would end the path early and list another file.
+        QTest::newRow("with a nul")
+            << QByteArray("hello.bin\0x", 11) << QByteArray() << false << 0 << QString();
+    }
+    void textsComeBackFromTheView() {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, typed);
+        QFETCH(int, nexts);
+        QFETCH(QString, caption);
+        const QByteArray path = dir.file_bytes(name);
+        const bool refused = name.contains('\0');
+        if (!refused) {
+            write_raw(path, content);
+        }
+        const QString shown = plim::path_text(path);
+        if (typed) {
+            type_path(shown);
+        } else {
+            form->Text1->setText(shown);
+        }
+        click(form->cmd_disp);
+        for (int i = 0; i < nexts; ++i) {
+            click(form->cmd_next);
+        }
+        QString expected = QStringLiteral("File name=") + shown + QStringLiteral("\r\n\r\n");
+        std::int64_t pos = 1;
+        for (int i = 0; i <= nexts && !refused; ++i) {
+            const listing::PageResult result = listing::read_page(path.toStdString(), pos);
+            if (result.refused()) {
+                break;
+            }
+            expected += QString::fromLatin1(result.text);
+            pos = result.file_pos;
+        }
+        QCOMPARE(form->Text1->Text(), shown);
+        QCOMPARE(form->Text2->Text(), expected);
+        QCOMPARE(form->commands.file_pos, pos);
+        QCOMPARE(form->Caption(), refused ? QStringLiteral("Plim") : shown + caption);
+        QCOMPARE(services->messages.size(), refused ? 1 : 0);
+        QVERIFY(form->Text2->textCursor().atEnd() || refused);
+    }
+
+    // After every page the caret stands behind the listing's last character,
+    // with nothing selected, wherever it was before.
+    void everyPageLeavesTheCaretAtTheEnd() {
         display(big);
-        QCOMPARE(form->Text3->Text(), page(big, 1));
         QVERIFY(form->Text2->textCursor().atEnd());
         form->Text2->setSelStart(3);
         click(form->cmd_next);
-        QCOMPARE(form->Text3->Text(), page(big, 257));
         QVERIFY(form->Text2->textCursor().atEnd());
         QVERIFY(!form->Text2->textCursor().hasSelection());
     }
 
-    void displayOfAMissingFileSaysSo() {
-        display(missing);
+    // A file that cannot be read is reported with the system's reason in the
+    // locale's words.
+    void theSystemsReasonIsInItsOwnWords_data() {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<int>("error");
+        QTest::newRow("missing file") << false << ENOENT;
+        QTest::newRow("a folder") << true << EISDIR;
+    }
+    void theSystemsReasonIsInItsOwnWords() {
+        QFETCH(bool, folder);
+        QFETCH(int, error);
+        const QString path = folder ? dir.path() : missing;
+        display(path);
         QCOMPARE(services->messages.size(), 1);
         const ShownMessage& shown = services->messages[0];
         QCOMPARE(shown.title, QStringLiteral("Plim"));
         const QStringList lines = shown.prompt.split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[0], QStringLiteral("ファイルを読み込めませんでした。"));
-        QCOMPARE(lines[1], missing);
-        QCOMPARE(lines[2], QString::fromLocal8Bit(std::strerror(ENOENT)));
+        QCOMPARE(lines[1], path);
+        QCOMPARE(lines[2], QString::fromLocal8Bit(std::strerror(error)));
+        QVERIFY(shown.prompt.endsWith(QString::fromLocal8Bit(std::strerror(error))));
         QCOMPARE(shown.buttons, plim::mb::exclamation);
-        QCOMPARE(form->Text2->Text(), file_name_line(missing));
-        QCOMPARE(form->commands.file_pos, 1);
-        QCOMPARE(form->Caption(), QStringLiteral("Plim"));
-        QCOMPARE(services->beeps, 0);
-    }
-
-    void nextAfterTheFileWentAwaySaysSoAndChangesNothing() {
-        const QString gone = dir.filePath(QStringLiteral("gone.bin"));
-        write_file(gone, counting_bytes(600, 3));
-        display(gone);
-        const QString before = form->Text2->Text();
-        QVERIFY(QFile::remove(gone));
-        click(form->cmd_next);
-        QCOMPARE(services->messages.size(), 1);
-        QVERIFY(services->messages[0].prompt.startsWith(
-            QStringLiteral("ファイルを読み込めませんでした。\n") + gone + QLatin1Char('\n')));
-        QCOMPARE(form->Text2->Text(), before);
-        QCOMPARE(form->commands.file_pos, 257);
-        QCOMPARE(form->Caption(), summary(gone, 256, 600));
-    }
-
-    // A page that finds no memory in the view leaves no gap: the window
-    // stays as it was, says so, and the next press lists that page.
-    void aPageThatFindsNoMemoryChangesNothingAndSaysSo() {
-        plim::Form1::Options options = waiting_options();
-        options.make_listing = [](QWidget* parent) {
-            return static_cast<plim::ListingBox*>(new FullListingBox(parent));
-        };
-        form = std::make_unique<plim::Form1>(*services, nullptr, std::move(options));
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        auto* box = static_cast<FullListingBox*>(form->Text2);
-        display(big);
-        const QString before = box->Text();
-        box->setSelStart(3);
-        const int caret = box->textCursor().position();
-        box->full = true;
-        click(form->cmd_next);
-        QCOMPARE(services->messages.size(), 1);
-        QCOMPARE(services->messages[0].prompt, QStringLiteral("ページを表示できませんでした。\n") +
-                                                   big + QStringLiteral("\nメモリが足りません。"));
-        QCOMPARE(services->messages[0].buttons, plim::mb::exclamation);
-        QCOMPARE(box->Text(), before);
-        QCOMPARE(form->commands.file_pos, 257);
-        QCOMPARE(form->Caption(), summary(big, 256, 600));
-        QCOMPARE(form->Text3->Text(), page(big, 1));
-        QCOMPARE(box->textCursor().position(), caret);
-        box->full = false;
-        click(form->cmd_next);
-        QCOMPARE(box->Text(), before + page(big, 257));
-        QCOMPARE(form->commands.file_pos, 513);
-    }
-
-    void displayOfAFolderSaysSo() {
-        display(dir.path());
-        QCOMPARE(services->messages.size(), 1);
-        QVERIFY(
-            services->messages[0].prompt.endsWith(QString::fromLocal8Bit(std::strerror(EISDIR))));
-    }
-
-    // A name that is not UTF-8 lists its own file, shown as it stands.
-    void aNameThatIsNotUtf8ListsItsFile() {
-        const QByteArray name = dir.file_bytes("caf\xE9-\x83t.bin");
-        write_raw(name, hello_bytes());
-        const QString shown = plim::path_text(name);
-        form->Text1->setText(shown);
-        click(form->cmd_disp);
-        QVERIFY(services->messages.isEmpty());
-        QCOMPARE(form->commands.file_pos, 21);
-        QCOMPARE(form->Text2->Text(),
-                 QStringLiteral("File name=") + shown + QStringLiteral("\r\n\r\n") +
-                     QString::fromLatin1(listing::read_page(name.toStdString(), 1).text));
-        QCOMPARE(form->Caption(), shown + QStringLiteral("  20 / 20 Bytes - PLIM"));
-    }
-
-    // A NUL would end the path early and list another file.
-    void aNameWithANulIsRefusedWithAMessage() {
-        const QString with_nul = hello + QChar(u'\0') + QStringLiteral("x");
-        form->Text1->setText(with_nul);
-        click(form->cmd_disp);
-        QCOMPARE(services->messages.size(), 1);
-        QVERIFY(services->messages[0].prompt.startsWith(
-            QStringLiteral("ファイルを読み込めませんでした。\n")));
-        QVERIFY(
-            services->messages[0].prompt.endsWith(QStringLiteral("NUL 文字が含まれています。")));
-        QCOMPARE(form->Text2->Text(),
-                 QStringLiteral("File name=") + with_nul + QStringLiteral("\r\n\r\n"));
-        QCOMPARE(form->commands.file_pos, 1);
-        QCOMPARE(form->Caption(), QStringLiteral("Plim"));
-        QCOMPARE(services->beeps, 0);
     }
 
     void openAsksWithTheDialogsSettings() {
@@ -425,6 +368,28 @@ class CommandsTest : public WindowFixture {
         QVERIFY(services->messages.isEmpty());
     }
 
+    // Ten clicks on 次 while the read waits, and the file is removed before
+    // it is read: one message, and the clicks queued behind it are dropped.
+    void clicksQueuedBehindAShownFailureAreDropped() {
+        Gate gate;
+        open_window_whose_reads_wait_at(gate);
+        const QString going = dir.filePath(QStringLiteral("going.bin"));
+        write_file(going, counting_bytes(600, 0));
+        display(going);
+        QVERIFY(gate.reached(1));
+        for (int i = 0; i < 10; ++i) {
+            click(form->cmd_next);
+        }
+        QVERIFY(QFile::remove(going));
+        gate.open();
+        QTRY_VERIFY(!form->commands.busy());
+        QCOMPARE(services->messages.size(), 1);
+        QVERIFY(services->messages[0].prompt.startsWith(
+            QStringLiteral("ファイルを読み込めませんでした。\n") + going));
+        QCOMPARE(form->Text2->Text(), file_name_line(going));
+        QCOMPARE(services->beeps, 0);
+    }
+
     // Closing the window does not wait for a read that is held up; the read's
     // end, when it comes, finds no window and changes nothing.
     void theWindowClosesAtOnceWhileAReadWaits() {
@@ -439,24 +404,6 @@ class CommandsTest : public WindowFixture {
         gate.open();
         QTest::qWait(100);
         QVERIFY(QApplication::overrideCursor() == nullptr);
-    }
-
-    void exitEndsAtOnce_data() {
-        QTest::addColumn<bool>("fromMenu");
-        QTest::newRow("menu") << true;
-        QTest::newRow("button") << false;
-    }
-    void exitEndsAtOnce() {
-        QFETCH(bool, fromMenu);
-        display(big);
-        if (fromMenu) {
-            form->mnu_file_exit->trigger();
-        } else {
-            click(form->Command3);
-        }
-        QVERIFY(!form->isVisible());
-        QVERIFY(services->messages.isEmpty());
-        QVERIFY(services->dialogs.isEmpty());
     }
 };
 

@@ -47,9 +47,9 @@ void select(plim::ListingBox* box, qsizetype from, qsizetype to) {
 // Text, its length and the pieces that Save gets all agree with `expected`.
 void check_text(const plim::ListingBox* box, const QString& expected) {
     QCOMPARE(box->Text(), expected);
-    QCOMPARE(box->TextLength(), expected.size());
+    QCOMPARE(box->text_length(), expected.size());
     QString pieces;
-    QVERIFY(box->writeText([&pieces](QStringView piece) {
+    QVERIFY(box->write_text([&pieces](QStringView piece) {
         pieces += piece;
         return true;
     }));
@@ -83,10 +83,10 @@ class ListingBoxTest : public WindowFixture {
         const QString text = QStringLiteral("File name=/tmp/日本語.bin\r\n\r\n");
         form->Text2->setText(text);
         QCOMPARE(form->Text2->Text(), text);
-        QCOMPARE(form->Text2->TextLength(), text.size());
+        QCOMPARE(form->Text2->text_length(), text.size());
         form->Text2->setText(QString());
         QCOMPARE(form->Text2->Text(), QString());
-        QCOMPARE(form->Text2->TextLength(), 0);
+        QCOMPARE(form->Text2->text_length(), 0);
     }
 
     void listingViewKeepsOtherLineEnds_data() {
@@ -107,11 +107,11 @@ class ListingBoxTest : public WindowFixture {
         QFETCH(QString, appended);
         form->Text2->setText(set);
         QCOMPARE(form->Text2->Text(), set);
-        QCOMPARE(form->Text2->TextLength(), set.size());
-        form->Text2->appendText(appended);
+        QCOMPARE(form->Text2->text_length(), set.size());
+        form->Text2->append_text(appended);
         QCOMPARE(form->Text2->Text(), set + appended);
-        QCOMPARE(form->Text2->TextLength(), (set + appended).size());
-        form->Text2->setSelStart(form->Text2->TextLength());
+        QCOMPARE(form->Text2->text_length(), (set + appended).size());
+        form->Text2->setSelStart(form->Text2->text_length());
         QVERIFY(form->Text2->textCursor().atEnd());
         // The caret lands on the character at each index outside a line end.
         const QString text = set + appended;
@@ -140,7 +140,7 @@ class ListingBoxTest : public WindowFixture {
         QString expected = QStringLiteral("File name=") + name + QStringLiteral("\r\n\r\n");
         if (appended) {
             form->Text2->setText(page);
-            form->Text2->appendText(expected);
+            form->Text2->append_text(expected);
             expected.prepend(page);
         } else {
             form->Text2->setText(expected);
@@ -158,12 +158,12 @@ class ListingBoxTest : public WindowFixture {
         form->Text2->setText(expected);
         const QString page = QStringLiteral("header\r\nrule\r\n0000000| 00  | \r\n\r\n");
         for (int i = 0; i < 2000; ++i) {
-            form->Text2->appendText(page);
+            form->Text2->append_text(page);
             expected += page;
         }
         QCOMPARE(form->Text2->Text(), expected);
-        QCOMPARE(form->Text2->TextLength(), expected.size());
-        form->Text2->setSelStart(form->Text2->TextLength());
+        QCOMPARE(form->Text2->text_length(), expected.size());
+        form->Text2->setSelStart(form->Text2->text_length());
         QVERIFY(form->Text2->textCursor().atEnd());
         QVERIFY(!form->Text2->textCursor().hasSelection());
         form->Text2->setSelStart(17);  // "File name=x\r\n\r\nh|eader"
@@ -206,7 +206,7 @@ class ListingBoxTest : public WindowFixture {
         form->Text2->setSelStart(caret);
         QTest::keyClick(form->Text2, Qt::Key_Return, shift ? Qt::ShiftModifier : Qt::NoModifier);
         QCOMPARE(form->Text2->Text(), expected);
-        QCOMPARE(form->Text2->TextLength(), expected.size());
+        QCOMPARE(form->Text2->text_length(), expected.size());
         QCOMPARE(marked_at_caret(form->Text2), marked(expected, caret + 2));
         QTest::keyClick(form->Text2, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(form->Text2->Text(), set);
@@ -220,7 +220,7 @@ class ListingBoxTest : public WindowFixture {
         QApplication::clipboard()->setText(QStringLiteral("x\r\ny\nz"));
         QTest::keyClick(form->Text2, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(form->Text2->Text(), QStringLiteral("ax\r\ny\r\nzb\ncd\r\n"));
-        QCOMPARE(form->Text2->TextLength(), form->Text2->Text().size());
+        QCOMPARE(form->Text2->text_length(), form->Text2->Text().size());
         QCOMPARE(marked_at_caret(form->Text2), marked(form->Text2->Text(), 8));
     }
 
@@ -329,7 +329,7 @@ class ListingBoxTest : public WindowFixture {
         QFETCH(QString, expected);
         plim::ListingBox* box = form->Text2;
         box->setText(QStringLiteral("File name=a\nb\r\n\r\n"));
-        box->appendText(QStringLiteral("h\r\nr\r\nx\r\n\r\n"));
+        box->append_text(QStringLiteral("h\r\nr\r\nx\r\n\r\n"));
         box->setFocus();
         edit(box);
         check_text(box, expected);
@@ -404,7 +404,7 @@ class ListingBoxTest : public WindowFixture {
         QFETCH(QString, expected);
         plim::ListingBox* box = form->Text2;
         box->setText(set);
-        box->appendText(page);
+        box->append_text(page);
         box->setFocus();
         const QString before = set + page;
         check_text(box, before);
@@ -422,16 +422,16 @@ class ListingBoxTest : public WindowFixture {
         const QString set = QStringLiteral("File name=x\r\n\r\n");
         QTest::newRow("set") << Edit([](plim::ListingBox*) {}) << set;
         QTest::newRow("set, append")
-            << Edit([](plim::ListingBox* box) { box->appendText(page); }) << set + page;
+            << Edit([](plim::ListingBox* box) { box->append_text(page); }) << set + page;
         QTest::newRow("set, append twice") << Edit([](plim::ListingBox* box) {
-            box->appendText(page);
-            box->appendText(page);
+            box->append_text(page);
+            box->append_text(page);
         }) << set + page + page;
         QTest::newRow("set, edit, append") << Edit([](plim::ListingBox* box) {
             box->setSelStart(0);
             QTest::keyClicks(box, QStringLiteral("q"));
             QTest::keyClick(box, Qt::Key_Return);
-            box->appendText(page);
+            box->append_text(page);
         }) << QStringLiteral("q\r\n") + set + page;
     }
     void undoTakesBackOnlyEditsSinceTheTextWasSetOrAppended() {
@@ -476,7 +476,7 @@ class ListingBoxTest : public WindowFixture {
     // idle, and the view keeps its settings.
     void settingTextStartsAFreshDocument() {
         plim::ListingBox* box = form->Text2;
-        box->appendText(QStringLiteral("old\r\n"));
+        box->append_text(QStringLiteral("old\r\n"));
         QPointer<QTextDocument> old = box->document();
         const QFont font = old->defaultFont();
         box->setText(QStringLiteral("new\r\n"));

@@ -38,9 +38,9 @@ class MessageBoxTest : public QObject {
             QTest::mouseClick(box->button(static_cast<QMessageBox::StandardButton>(button)),
                               Qt::LeftButton);
         });
-        const int answer =
-            services.MsgBox(&owner, QStringLiteral("上書きしますか"),
-                            plim::mb::yes_no | plim::mb::question, QStringLiteral("上書きの確認"));
+        const int answer = services.message_box(&owner, QStringLiteral("上書きしますか"),
+                                                plim::mb::yes_no | plim::mb::question,
+                                                QStringLiteral("上書きの確認"));
         QTEST(answer, "answer");
         QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(icon, QMessageBox::Question);
@@ -56,8 +56,8 @@ class MessageBoxTest : public QObject {
             icon = box->icon();
             QTest::keyClick(box, Qt::Key_Return);
         });
-        QCOMPARE(services.MsgBox(&owner, QStringLiteral("保存できませんでした。"),
-                                 plim::mb::exclamation, QStringLiteral("Plim")),
+        QCOMPARE(services.message_box(&owner, QStringLiteral("保存できませんでした。"),
+                                      plim::mb::exclamation, QStringLiteral("Plim")),
                  plim::mb::ok);
         QCOMPARE(buttons, QMessageBox::Ok);
         QCOMPARE(icon, QMessageBox::Warning);
@@ -69,7 +69,8 @@ class MessageBoxTest : public QObject {
         QWidget window;
         window.show();
         const auto warn = [&](const QString& prompt) {
-            return services.MsgBox(&window, prompt, plim::mb::exclamation, QStringLiteral("Plim"));
+            return services.message_box(&window, prompt, plim::mb::exclamation,
+                                        QStringLiteral("Plim"));
         };
         QPointer<QMessageBox> first;  // null once that box is gone
         QStringList shown;

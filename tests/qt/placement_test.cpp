@@ -1,6 +1,6 @@
-// Where the window opens: at its designed place where the screen has room
-// for it there, else moved in just enough, or to the screen's top-left
-// corner when it is larger than the screen. At twice the scale (as on a
+// Where the window opens: at its designed place and size where the screen
+// has room for it there, else moved in just enough, and no larger than the
+// screen, whose edge it then reaches. At twice the scale (as on a
 // high-density screen), on offscreen screens of several sizes.
 #include <QApplication>
 #include <QMenuBar>
@@ -15,22 +15,27 @@ namespace {
 
 constexpr double scale = 2;
 
-// Each screen by its name, its size in pixels at the scale above, and where
+// Each screen by its name, its size in pixels at the scale above, where
 // the window's client area should stand on it, from the screen's top-left
 // corner (a top of -1: the window's own top edge, its menu bar's, at the
-// screen's).
+// screen's), and its size (a height of -1: the screen's less the menu bar).
 struct ScreenCase {
     const char* name;
     int width, height;
     QPoint client;
+    QSize client_size;
 };
 // The design's client area is 678 by 438 pixels at 188, 209 (96 dpi).
 const ScreenCase screen_cases[] = {
-    {"1280x1024, room to spare", 1280, 1024, {188, 209}},
-    {"640x512 (1280x1024 at twice the scale), narrower than the window", 640, 512, {0, 512 - 438}},
-    {"1024x600, too low for the place", 1024, 600, {188, 600 - 438}},
-    {"800x1024, too narrow for the place", 800, 1024, {800 - 678, 209}},
-    {"400x300, smaller than the window both ways", 400, 300, {0, -1}},
+    {"1280x1024, room to spare", 1280, 1024, {188, 209}, {678, 438}},
+    {"640x512 (1280x1024 at twice the scale), narrower than the window",
+     640,
+     512,
+     {0, 512 - 438},
+     {640, 438}},
+    {"1024x600, too low for the place", 1024, 600, {188, 600 - 438}, {678, 438}},
+    {"800x1024, too narrow for the place", 800, 1024, {800 - 678, 209}, {678, 438}},
+    {"400x300, smaller than the window both ways", 400, 300, {0, -1}, {400, -1}},
 };
 
 }  // namespace
@@ -42,13 +47,18 @@ class PlacementTest : public QObject {
     void opens_data() {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QPoint>("client");
+        QTest::addColumn<QSize>("client_size");
+        QTest::addColumn<int>("screen_height");
         for (const ScreenCase& c : screen_cases) {
-            QTest::newRow(c.name) << QString::fromLatin1(c.name) << c.client;
+            QTest::newRow(c.name) << QString::fromLatin1(c.name) << c.client << c.client_size
+                                  << c.height;
         }
     }
     void opens() {
         QFETCH(QString, screen);
         QFETCH(QPoint, client);
+        QFETCH(QSize, client_size);
+        QFETCH(int, screen_height);
         QScreen* on = nullptr;
         for (QScreen* s : QGuiApplication::screens()) {
             if (s->name() == screen) {
@@ -60,7 +70,7 @@ class PlacementTest : public QObject {
         plim::Form1 form(services);
         // As the window places itself when it is made on the primary screen.
         form.setScreen(on);
-        form.placeClientArea(2820, 3135, 10170, 6570);
+        form.place_client_area(2820, 3135, 10170, 6570);
 
         // The place asked of the window system, the menu bar above the client
         // area (a platform may still move a frame onto the screen).
@@ -69,9 +79,13 @@ class PlacementTest : public QObject {
         QCOMPARE(form.geometry().topLeft() - on->geometry().topLeft(), window);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        // Moved, never made smaller.
-        QCOMPARE(form.ScaleWidth(), 10170.0);
-        QCOMPARE(form.ScaleHeight(), 6570.0);
+        // As designed where the screen has room, else as large as the screen;
+        // 15 twips a pixel at 96 dpi.
+        if (client_size.height() == -1) {
+            client_size.setHeight(screen_height - above);
+        }
+        QCOMPARE(form.ScaleWidth(), client_size.width() * 15.0);
+        QCOMPARE(form.ScaleHeight(), client_size.height() * 15.0);
     }
 };
 

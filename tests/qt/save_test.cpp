@@ -70,8 +70,8 @@ class SaveTest : public WindowFixture {
         bool operator==(const State&) const = default;
     };
     State state() const {
-        return {form->Text1->Text(), form->Text2->Text(), form->Text3->Text(), form->Caption(),
-                form->commands.file_pos};
+        return {form->Text1->Text(), form->Text2->Text(), plim::to_qstring(form->commands.Text3),
+                form->Caption(), form->commands.file_pos};
     }
 
     void list(const QString& path) {
@@ -155,7 +155,7 @@ class SaveTest : public WindowFixture {
         const QString name = QStringLiteral("C:\\TEMP\\HELLO.BIN");
         write_file(name, hello_bytes());
         list(name);
-        QCOMPARE(form->Text2->TextLength(), 359);
+        QCOMPARE(form->Text2->text_length(), 359);
         const QString target = dir->filePath(QStringLiteral("hello.txt"));
         services->dialog_answers << target;
         save();
@@ -213,7 +213,7 @@ class SaveTest : public WindowFixture {
         services->message_answers.push_back(plim::mb::yes);
         save();
         QVERIFY(services->messages.isEmpty());
-        form->Text2->appendText(QStringLiteral("more\r\n"));
+        form->Text2->append_text(QStringLiteral("more\r\n"));
         save();
         QCOMPARE(services->messages.size(), 1);
         QCOMPARE(services->dialogs[1].file_name, target);

@@ -24,14 +24,16 @@ class ScriptedServices : public plim::Services {
 
     // What the next file dialogs answer: a path, or a null string for Cancel.
     QStringList dialog_answers;
-    // What the next message boxes answer.
+    // What the next message boxes answer: mb::yes, mb::no, mb::ok, or enter.
     std::deque<int> message_answers;
+    // The answer of the box's default button, as Enter gives it.
+    static constexpr int enter = 0;
     // Whether the file dialogs fail (run out of memory) instead of answering.
     bool dialog_fails = false;
 
-    void Beep() override { ++beeps; }
+    void beep() override { ++beeps; }
 
-    int MsgBox(QWidget*, const QString& prompt, int buttons, const QString& title) override {
+    int message_box(QWidget*, const QString& prompt, int buttons, const QString& title) override {
         messages.append({prompt, buttons, title});
         if (message_answers.empty()) {
             return (buttons & plim::mb::button_mask) == plim::mb::yes_no ? plim::mb::no
@@ -39,10 +41,10 @@ class ScriptedServices : public plim::Services {
         }
         const int answer = message_answers.front();
         message_answers.pop_front();
-        return answer;
+        return answer == enter ? plim::mb::default_answer(buttons) : answer;
     }
 
-    std::optional<QString> FileDialog(QWidget*, const plim::FileDialogRequest& request) override {
+    std::optional<QString> file_dialog(QWidget*, const plim::FileDialogRequest& request) override {
         dialogs.append(request);
         if (dialog_fails) {
             throw std::bad_alloc();

@@ -21,14 +21,13 @@ class WindowTest : public WindowFixture {
         QCOMPARE(form->Caption(), QStringLiteral("Plim"));
         QCOMPARE(form->Text1->Text(), QString());
         QCOMPARE(form->Text2->Text(), QString());
-        QCOMPARE(form->Text3->Text(), QStringLiteral("Text3"));
+        QCOMPARE(plim::to_qstring(form->commands.Text3), QStringLiteral("Text3"));
         QCOMPARE(form->commands.file_pos, 0);
         QCOMPARE(form->Label1->text(), QStringLiteral("ファイル名"));
         QCOMPARE(form->cmd_next->text(), QStringLiteral("次(&N)"));
         QCOMPARE(form->Command3->text(), QStringLiteral("終了(&X)"));
         QCOMPARE(form->Command2->text(), QStringLiteral("参照(&B)"));
         QCOMPARE(form->cmd_disp->text(), QStringLiteral("表示(&D)"));
-        QVERIFY(!form->Text3->isVisible());
         QCOMPARE(QApplication::focusWidget(), form->Text1);
 
         const auto menus = form->menuBar()->actions();
@@ -61,6 +60,22 @@ class WindowTest : public WindowFixture {
         QCOMPARE(form->Text2->lineWrapMode(), QPlainTextEdit::NoWrap);
         QCOMPARE(form->Text2->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(form->Text2->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    }
+
+    // The window carries Plim's icon itself, at the sizes that title bars
+    // and task switchers take, for window managers that do not find it
+    // through the desktop entry.
+    void carriesItsOwnIcon() {
+        const QIcon icon = form->windowHandle()->icon();
+        const QList<QSize> sizes = icon.availableSizes();
+        for (const int side : {16, 24, 32, 48, 64, 256}) {
+            QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
+        }
+        // Drawn, not empty: the corner is clear, the middle is the icon's blue
+        // or its marks.
+        const QImage image = icon.pixmap(QSize(64, 64)).toImage();
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(image.pixel(32, 32)), 255);
     }
 
     void controlsStandWhereDesigned() {
@@ -206,12 +221,16 @@ class WindowTest : public WindowFixture {
         QCOMPARE(visited, expected);
     }
 
-    void pageBufferKeepsLineEnds() {
-        const QString page = QStringLiteral("a\r\nb\r\n\r\n\rc\n");
-        form->Text3->setText(page);
-        QCOMPARE(form->Text3->Text(), page);
-        form->Text3->show();
-        QVERIFY(!form->Text3->isVisible());
+    // The page buffer, Text3, is the commands' own text (which keeps its line
+    // ends: tests/app), and no control of the window: every control the
+    // window has is shown.
+    void pageBufferIsNeverShown() {
+        const QList<QWidget*> controls =
+            form->client()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(controls.size(), 7);
+        for (const QWidget* control : controls) {
+            QVERIFY(control->isVisible());
+        }
     }
 
     // A path may hold "[*]", which Qt takes for the place of the modified

@@ -17,7 +17,7 @@
 #include "system/write.h"
 #include "tests/listing/temp_dir.h"
 #include "tests/save/save_files.h"
-#include "tests/save/traced_child.h"
+#include "tests/traced_calls.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ TEST_F(BesideTest, WhatAKilledSaveLeftIsRemoved) {
             (void)file.put_in_place(target);
         }
     };
-    const std::optional<int> calls = run_killed_at(INT_MAX, saving);
+    const std::optional<int> calls = traced::run_killed_at(INT_MAX, saving);
     if (!calls) {
         GTEST_SKIP() << "cannot trace a child process here";
     }
@@ -110,7 +110,7 @@ TEST_F(BesideTest, WhatAKilledSaveLeftIsRemoved) {
     for (int stop = 0; stop <= *calls; ++stop) {
         SCOPED_TRACE("killed at call " + std::to_string(stop));
         write_file(target, "old");
-        ASSERT_TRUE(run_killed_at(stop, saving).has_value());
+        ASSERT_TRUE(traced::run_killed_at(stop, saving).has_value());
         left += names_in(dir.path()).size() > 1;
         save::remove_leftovers(dir.path());
         EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"listing.PLM"});

@@ -16,7 +16,7 @@
 #include "save/save_file.h"
 #include "tests/listing/temp_dir.h"
 #include "tests/save/save_files.h"
-#include "tests/save/traced_child.h"
+#include "tests/traced_calls.h"
 #include "tests/unprivileged.h"
 
 namespace {
@@ -58,7 +58,7 @@ TEST_F(KillTest, AKilledSaveLeavesTheTargetWholeAndNothingBeside) {
             }
         };
         reset();
-        const std::optional<int> calls = run_killed_at(INT_MAX, saving);
+        const std::optional<int> calls = traced::run_killed_at(INT_MAX, saving);
         if (!calls) {
             GTEST_SKIP() << "cannot trace a child process here";
         }
@@ -67,7 +67,7 @@ TEST_F(KillTest, AKilledSaveLeavesTheTargetWholeAndNothingBeside) {
             SCOPED_TRACE("killed at call " + std::to_string(stop) + " of " +
                          std::to_string(*calls));
             reset();
-            ASSERT_TRUE(run_killed_at(stop, saving).has_value());
+            ASSERT_TRUE(traced::run_killed_at(stop, saving).has_value());
             const std::string now = read_file(target);
             EXPECT_TRUE(now == content || now == (replacing ? old : "(unreadable)"))
                 << now.size() << " bytes";
@@ -113,7 +113,7 @@ TEST_F(KillTest, AKilledRewriteInPlaceLeavesTheOldContentRecoverable) {
         std::filesystem::remove_all(cache + "/plim");
     };
     reset();
-    const std::optional<int> calls = run_killed_at(INT_MAX, saving, as_user);
+    const std::optional<int> calls = traced::run_killed_at(INT_MAX, saving, as_user);
     if (!calls) {
         GTEST_SKIP() << "cannot trace a child process here";
     }
@@ -122,7 +122,7 @@ TEST_F(KillTest, AKilledRewriteInPlaceLeavesTheOldContentRecoverable) {
     for (int stop = 0; stop <= *calls; ++stop) {
         SCOPED_TRACE("killed at call " + std::to_string(stop) + " of " + std::to_string(*calls));
         reset();
-        ASSERT_TRUE(run_killed_at(stop, saving, as_user).has_value());
+        ASSERT_TRUE(traced::run_killed_at(stop, saving, as_user).has_value());
         EXPECT_EQ(names_in(folder), std::vector<std::string>{"listing.PLM"});
         const std::string now = read_file(target);
         if (now == old || now == content) {
@@ -146,7 +146,7 @@ TEST_F(KillTest, AKilledRewriteOfAFileWithTwoNamesLeavesTheOldContentBeside) {
     write_file(target, old);
     ASSERT_EQ(::link(target.c_str(), dir.path("second.PLM").c_str()), 0);
     const auto saving = [&] { (void)save::save_file(target, bytes_of(content, 256 * 1024)); };
-    const std::optional<int> calls = run_killed_at(INT_MAX, saving);
+    const std::optional<int> calls = traced::run_killed_at(INT_MAX, saving);
     if (!calls) {
         GTEST_SKIP() << "cannot trace a child process here";
     }
@@ -160,7 +160,7 @@ TEST_F(KillTest, AKilledRewriteOfAFileWithTwoNamesLeavesTheOldContentBeside) {
                 ::unlink(dir.path(name).c_str());
             }
         }
-        ASSERT_TRUE(run_killed_at(stop, saving).has_value());
+        ASSERT_TRUE(traced::run_killed_at(stop, saving).has_value());
         std::vector<std::string> copies;
         for (const std::string& name : names_in(dir.path())) {
             if (name.starts_with(".listing.PLM.plim-old-")) {

@@ -110,6 +110,9 @@ inline std::string describe(const std::optional<save::Failure>& failure) {
         case Kind::no_copy:
             kind = "no copy";
             break;
+        case Kind::name_taken:
+            kind = "name taken";
+            break;
     }
     return std::string(kind) + ": " + (failure->error ? std::strerror(failure->error) : "-");
 }

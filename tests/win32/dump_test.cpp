@@ -25,6 +25,17 @@ namespace {
 using namespace windows_test;
 using namespace std::chrono_literals;
 
+// Whether plim-dump.exe speaks Japanese here: the user's UI language is
+// Japanese (as under scripts/wine-run), or else English.
+bool japanese() {
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+}
+
+// A message as plim-dump.exe words it in this user's language.
+std::string said(const std::string& english, const std::string& in_japanese) {
+    return japanese() ? in_japanese : english;
+}
+
 // `text` in the ANSI code page, "?" for what it lacks.
 std::string ansi(std::u16string_view text) {
     const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
@@ -277,7 +288,8 @@ TEST(DumpOnWindows, AnOutputThatTakesNoWritesIsReported) {
     ASSERT_TRUE(out.valid());
     const DumpRun run = run_dump(folder, {file.wstring()}, out.get());
     EXPECT_EQ(run.status, 1u);
-    EXPECT_EQ(run.err, ansi("plim-dump: cannot write to standard output: " +
+    EXPECT_EQ(run.err, ansi(said("plim-dump: cannot write to standard output: ",
+                                 "plim-dump: 標準出力に書き込めません: ") +
                             system_words(ERROR_ACCESS_DENIED) + "\n"));
 }
 
@@ -368,9 +380,14 @@ TEST(DumpOnWindows, ReadsAListingBackAndWritesAFile) {
     const fs::path nowhere = folder / u"ない" / u"x.bin";
     const DumpRun failed = run_dump(folder, {L"-o", nowhere.wstring(), file.wstring()});
     EXPECT_EQ(failed.status, 1u);
-    EXPECT_EQ(failed.err, ansi("plim-dump: cannot write " + bytes_of(nowhere) +
-                               ": cannot make a new file beside it (" +
-                               system_words(ERROR_PATH_NOT_FOUND) + ")\n"));
+    const std::string reason = system_words(ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(failed.err,
+              ansi(said("plim-dump: cannot write " + bytes_of(nowhere) +
+                            ": cannot make a new file beside it (" + reason + ")\n",
+                        "plim-dump: " + bytes_of(nowhere) +
+                            " に書き込めません: 保存先のフォルダーに書き込み用の新しいファイルを作"
+                            "れませんでした（" +
+                            reason + "）\n")));
 }
 
 // The file read is the file written: refused, as on Linux.
@@ -384,8 +401,9 @@ TEST(DumpOnWindows, RefusesToListItsOwnOutput) {
     ASSERT_TRUE(out.valid());
     const DumpRun run = run_dump(folder, {file.wstring()}, out.get());
     EXPECT_EQ(run.status, 1u);
-    EXPECT_EQ(run.err,
-              ansi("plim-dump: " + bytes_of(file) + ": the input file is also the output file\n"));
+    EXPECT_EQ(run.err, ansi("plim-dump: " + bytes_of(file) +
+                            said(": the input file is also the output file\n",
+                                 ": 入力のファイルが出力のファイルでもあります\n")));
     EXPECT_EQ(read_all(file).size(), 100u);
 }
 
@@ -400,26 +418,95 @@ TEST(DumpOnWindows, TextInOtherEncodingsIsRefused) {
     const DumpRun shift_jis = run_dump(folder, {L"--text=shift_jis", file.wstring()});
     EXPECT_EQ(shift_jis.status, 1u);
     EXPECT_EQ(shift_jis.out, "");
-    EXPECT_EQ(shift_jis.err,
-              "plim-dump: --text: the Windows build shows the character column in ASCII only\n");
+    EXPECT_EQ(
+        shift_jis.err,
+        ansi(said("plim-dump: --text: the Windows build shows the character column in ASCII "
+                  "only\n",
+                  "plim-dump: --text: Windows 版では文字の列を ASCII でしか表示できません\n")));
 }
 
 TEST(DumpOnWindows, OptionsAsOnLinux) {
     Folder folder;
-    const DumpRun version = run_dump(folder, {L"--version"});
-    EXPECT_EQ(version.status, 0u);
-    EXPECT_EQ(version.out, "plim-dump " PLIM_VERSION "\n");
+    for (const wchar_t* option : {L"--version", L"-V"}) {
+        const DumpRun version = run_dump(folder, {option});
+        EXPECT_EQ(version.status, 0u);
+        EXPECT_EQ(version.out, "plim-dump " PLIM_VERSION "\n");
+    }
     const DumpRun help = run_dump(folder, {L"--help"});
     EXPECT_EQ(help.status, 0u);
-    EXPECT_TRUE(help.out.starts_with("Usage: plim-dump [OPTION]... FILE\n")) << help.out;
+    EXPECT_TRUE(help.out.starts_with(ansi(said("Usage: plim-dump [OPTION]... FILE\n",
+                                               "使い方: plim-dump [オプション]... ファイル\n"))))
+        << help.out;
     EXPECT_EQ(help.out.find('\r'), std::string::npos) << "standard output is binary";
+    EXPECT_EQ(run_dump(folder, {L"-h"}).out, help.out);
+    // No FILE: standard input (NUL here, not a console) is listed.
+    const DumpRun no_file = run_dump(folder, {});
+    EXPECT_EQ(no_file.status, 0u) << no_file.err;
+    EXPECT_EQ(no_file.out, "File name=-\r\n\r\n\r\n");
     for (const auto& misuse : std::vector<std::vector<std::wstring>>{
-             {}, {L"a", L"b"}, {L"--no-such-option", L"a"}, {L"-x", L"a"}}) {
+             {L"a", L"b"}, {L"--no-such-option", L"a"}, {L"-x", L"a"}, {L"-v", L"a"}}) {
         const DumpRun run = run_dump(folder, misuse);
         EXPECT_EQ(run.status, 2u);
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("Try 'plim-dump --help' for more."), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(ansi(said("Try 'plim-dump --help' for more.",
+                                         "詳しくは「plim-dump --help」を実行してください。"))),
+                  std::string::npos)
+            << run.err;
     }
+}
+
+// plim-dump.exe speaks the user's UI language where it has a catalog for it
+// (Japanese under scripts/wine-run), and English otherwise (WINE_LANG set
+// to en_US.UTF-8: dump_tests_windows_english); the system's reasons are the
+// system's, and option names, the examples' commands and the listing's
+// literals stay as they are. Its words go to a file in the ANSI code page.
+TEST(DumpOnWindows, MessagesInTheUsersLanguage) {
+    Folder folder;
+    const fs::path file = folder / u"some.bin";
+    write_file(file, "a");
+    const struct {
+        std::vector<std::wstring> args;
+        std::string english;
+        std::string japanese;
+    } cases[] = {
+        {{L"--bogus"},
+         "plim-dump: unknown option '--bogus'\nUsage: plim-dump [OPTION]... FILE\nTry 'plim-dump "
+         "--help' for more.\n",
+         "plim-dump: 不明なオプションです: --bogus\n使い方: plim-dump [オプション]... ファイル\n"
+         "詳しくは「plim-dump --help」を実行してください。\n"},
+        {{L"-n", L"-1", file.wstring()},
+         "plim-dump: invalid -n/--length '-1': a negative number\nUsage: plim-dump [OPTION]... "
+         "FILE\nTry 'plim-dump --help' for more.\n",
+         "plim-dump: -n/--length の値「-1」が正しくありません: 負の数です\n使い方: plim-dump "
+         "[オプション]... ファイル\n詳しくは「plim-dump --help」を実行してください。\n"},
+        {{L"-r", file.wstring()},
+         "plim-dump: " + bytes_of(file) +
+             ": line 1: expected \"File name=\" and the path of the listed file\n",
+         "plim-dump: " + bytes_of(file) +
+             ": 1 行目: 「File name=」と一覧にしたファイルのパスがあるはずです\n"},
+    };
+    for (const auto& c : cases) {
+        const DumpRun run = run_dump(folder, c.args);
+        EXPECT_NE(run.status, 0u);
+        EXPECT_EQ(run.err, ansi(said(c.english, c.japanese)));
+    }
+    const fs::path missing = folder / u"missing.bin";
+    EXPECT_EQ(
+        run_dump(folder, {missing.wstring()}).err,
+        ansi("plim-dump: " + bytes_of(missing) + ": " + system_words(ERROR_FILE_NOT_FOUND) + "\n"));
+    const DumpRun help = run_dump(folder, {L"--help"});
+    for (const char* text :
+         {"  -s, --skip=", "  -n, --length=", "      --text=", "  -r, --reverse  ",
+          "  -o, --output=", "  -h, --help  ", "  -V, --version  ",
+          "\n  plim-dump photo.jpg > photo.jpg.PLM    ",
+          "\n  plim-dump -s 0x100 -n 600 photo.jpg    ", "\n  tar -c folder | plim-dump -    ",
+          "\n  plim-dump -r -o photo.jpg photo.jpg.PLM   "}) {
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    }
+    EXPECT_TRUE(help.out.starts_with(ansi(said("Usage: plim-dump [OPTION]... FILE\n  or:  ",
+                                               "使い方: plim-dump [オプション]... ファイル\n"
+                                               "または: "))))
+        << help.out;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "system/win32.h"
 #include "system/wtf8.h"
 
 namespace windows_test {
@@ -83,24 +84,7 @@ inline void write_file(const fs::path& path, const std::string& content) {
 }
 
 // A handle that the test holds, closed with the object.
-class Handle {
-  public:
-    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-    ~Handle() { close(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-    void close() {
-        if (valid()) {
-            CloseHandle(handle_);
-        }
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-
-  private:
-    HANDLE handle_;
-};
+using sys::win32::Handle;
 
 // Opens `path` as another program would, with the access and the sharing
 // given.

@@ -5,7 +5,10 @@
 # installed programs run, and the uninstaller takes away all that the
 # installer put there: the files, the Start menu entry and the registry
 # keys ("Open with" among them), also after a second installation over the
-# first.
+# first. Between the two, what a user meets: the entry in Settings -> Apps
+# with its size, a Start menu entry that starts Plim in the user's documents
+# and none for the uninstaller, plain-text README and licence with CR LF,
+# and plim.exe's description in Japanese and English.
 #
 #   tests/win32/installer_test.sh BUILD_DIR CPACK VERSION WITH_WINDOW
 #
@@ -33,8 +36,11 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
+# A path as Windows names it. Through scripts/wine-run, like every Wine
+# program here: its locale decodes the Japanese names, whatever the caller's
+# (without one, winepath took the UTF-8 bytes as ASCII).
 windows_path() {
-    winepath -w "$1"
+    "$wine_run" winepath -w "$1"
 }
 # The registry's software keys, machine and user, as text: the keys' names,
 # and every line that names Plim. Wine's own keys are left out (fonts and
@@ -42,8 +48,8 @@ windows_path() {
 export_registry() {
     local key
     for key in 'HKLM\Software' 'HKCU\Software'; do
-        "$wine_run" reg export "$key" "$(windows_path "$work/key.reg")" /y >/dev/null 2>&1 ||
-            fail "reg export $key"
+        "$wine_run" reg export "$key" "$(windows_path "$work/key.reg")" /y >"$work/reg.log" 2>&1 ||
+            fail "reg export $key: $(grep -v -e 'fixme:' -e 'err:' "$work/reg.log")"
         iconv -f UTF-16 -t UTF-8 "$work/key.reg" |
             grep -v -e '^\[HKEY_[A-Z_]*\\Software\\Wine[]\\]' | grep -i -e '^\[' -e plim
     done
@@ -84,20 +90,49 @@ export_registry >"$work/registry-before"
 list_drive >"$work/drive-before"
 "$wine_run" "$installer" /S || fail "the installer ended with status $?"
 folder="$WINEPREFIX/drive_c/Program Files/Plim"
-menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Plim"
+menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
 for file in "${expected[@]}" Uninstall.exe; do
     [ -f "$folder/$file" ] || fail "not installed: Program Files\\Plim\\$file"
 done
-[ -f "$menu/Uninstall.lnk" ] || fail "no Start menu entry for the uninstaller"
+# Settings -> Apps uninstalls Plim: the Start menu has no entry for it.
+uninstallers="$(cd "$WINEPREFIX/drive_c" && find . -ipath '*/Start Menu/*' -iname '*uninst*')"
+[ -z "$uninstallers" ] || fail "a Start menu entry for the uninstaller: $uninstallers"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Plim'
 "$wine_run" reg query "$uninstall_key" /v UninstallString | grep -qF 'C:\Program Files\Plim\Uninstall.exe' ||
     fail "the uninstaller is not registered"
+# Its size: the installed files' bytes, in KiB rounded up.
+size="$("$wine_run" reg query "$uninstall_key" /v EstimatedSize | tr -d '\r' | awk '$1 == "EstimatedSize" { print $3 }')" || true
+[ -n "$size" ] || fail "no EstimatedSize in the uninstall entry"
+installed_kib="$(find "$folder" -type f -printf '%s\n' | awk '{ bytes += $1 } END { print int((bytes + 1023) / 1024) }')"
+[ "$((size))" = "$installed_kib" ] || fail "EstimatedSize is $((size)) KiB, the files hold $installed_kib KiB"
+# Notepad's own line ends, and a README of its own rather than the Linux one.
+for file in README.txt LICENSE.txt; do
+    [ "$(tr -cd '\n' <"$folder/$file" | wc -c)" = "$(grep -c $'\r$' "$folder/$file")" ] ||
+        fail "$file has lines that do not end in CR LF"
+done
+grep -q '16 進ビューア' "$folder/README.txt" && grep -q 'hex viewer' "$folder/README.txt" ||
+    fail "README.txt is not in Japanese and English"
+! grep -q '^```' "$folder/README.txt" || fail "README.txt is Markdown"
 "$wine_run" 'C:\Program Files\Plim\plim-dump.exe' "$(windows_path "$listed_file")" >"$work/out" ||
     fail "the installed plim-dump.exe"
 cmp "$work/expected" "$work/out" || fail "the installed plim-dump.exe writes another listing"
 
+# Whether a program's version resource holds TEXT (UTF-16, as resources
+# keep their strings).
+has_resource_text() {
+    local text
+    text="$(printf '%s' "$2" | iconv -f UTF-8 -t UTF-16LE | od -An -v -tx1 | tr -d ' \n')"
+    od -An -v -tx1 "$1" | tr -d ' \n' | grep -qF "$text"
+}
 if [ "$with_window" = 1 ]; then
     [ -f "$menu/Plim.lnk" ] || fail "no Start menu entry for Plim"
+    # It starts Plim in the user's documents, as the shell expands it.
+    strings -e l "$menu/Plim.lnk" | grep -qxF '%USERPROFILE%\Documents' ||
+        fail "the Start menu entry starts Plim in: $(strings -e l "$menu/Plim.lnk" | tr '\n' ' ')"
+    for description in 'Plim 16 進ビューア' 'Plim, a hex viewer'; do
+        has_resource_text "$folder/plim.exe" "$description" ||
+            fail "plim.exe's version resource lacks the description $description"
+    done
     "$wine_run" reg query 'HKLM\Software\Classes\Applications\plim.exe\shell\open\command' /ve |
         grep -qF '"C:\Program Files\Plim\plim.exe" "%1"' || fail "no \"Open with\" command"
     "$wine_run" reg query 'HKLM\Software\Classes\*\OpenWithList\plim.exe' >/dev/null ||
@@ -124,7 +159,7 @@ echo "== uninstalled"
 # It goes on from a copy of itself: wait for this prefix's programs to end.
 wineserver -w
 [ ! -e "$folder" ] || fail "left behind: $(cd "$folder" && ls -A)"
-[ ! -e "$menu" ] || fail "the Start menu entry is left behind"
+[ ! -e "$menu/Plim.lnk" ] || fail "the Start menu entry is left behind"
 export_registry >"$work/registry-after"
 diff -u "$work/registry-before" "$work/registry-after" >&2 || fail "registry keys are left behind"
 list_drive >"$work/drive-after"

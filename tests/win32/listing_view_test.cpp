@@ -712,25 +712,4 @@ TEST_F(ListingViewTest, EveryPixelIsPaintedTheMarginBeforeTheTextIncluded) {
     ShowCaret(view_window());
 }
 
-// ---------------------------------------------------------------------------
-// What a screen reader's provider hangs on.
-
-TEST_F(ListingViewTest, AnotherPartMayAnswerTheViewsMessagesAndHearsWhenItGoes) {
-    bool gone = false;
-    view().set_message_hook([&](UINT message, WPARAM, LPARAM lparam, LRESULT& result) {
-        if (message == WM_GETOBJECT && static_cast<LONG>(lparam) == 1234) {
-            result = 42;
-            return true;
-        }
-        gone = gone || message == WM_DESTROY;
-        return false;
-    });
-    EXPECT_EQ(SendMessageW(view_window(), WM_GETOBJECT, 0, 1234), 42);
-    // Everything else is the view's as before.
-    view().set_text(u"abc");
-    EXPECT_EQ(SendMessageW(view_window(), WM_GETTEXTLENGTH, 0, 0), 3);
-    SendMessageW(form->hwnd(), WM_CLOSE, 0, 0);
-    EXPECT_TRUE(gone);
-}
-
 }  // namespace

@@ -1,14 +1,19 @@
-// The commands through the Win32 window's controls: Display, Next, Open,
-// Save with its question and its bytes in the ANSI code page, Exit, the
-// access keys, a drop, the command line, a read that blocks, and the real
-// common dialogs.
+// The commands through the Win32 window: which button, menu item and key
+// runs which command, the texts that reach the listing view, the caption and
+// the saved file (in the ANSI code page), Windows' words and codes in the
+// message boxes, a drop, the command line, a read that blocks, and the real
+// common dialogs. What each command does is in tests/app/commands_test.cpp.
 #include <windows.h>
 // After windows.h, which they need.
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <optional>
+#include <ostream>
 #include <thread>
 
 #include "listing/format.h"
@@ -70,78 +75,220 @@ std::string cp932(std::u16string_view text) {
 
 using CommandsTest = Win32Window;
 
-TEST_F(CommandsTest, DisplayAndNextListThePagesWithTheirCaptions) {
-    TestFolder folder;
-    const std::u16string path = folder / u"テスト.bin";
-    write_file(path, counting_bytes(600));
-    set_field(path);
-    click(form->cmd_disp);
-    EXPECT_EQ(listing(), expected_listing(path, 1));
-    EXPECT_EQ(caption(), path + u"  256 / 600 Bytes - PLIM");
-    EXPECT_EQ(form->commands.file_pos, 257);
-    EXPECT_EQ(form->Text3, listing().substr(expected_listing(path, 0).size()));
-    EXPECT_EQ(form->listing().caret(), listing().size());
+// What a binding does: press a control (the window lists a 600-byte file
+// "big.bin" before), and what comes of it.
+class Bindings;
+struct Binding {
+    const char* name;
+    std::function<void(Bindings&)> press;
+    // The listing after the press.
+    std::function<std::u16string(const Bindings&)> listing;
+    int dialog;  // -1 none, else 0 open and 1 save
+    bool closed;
+};
 
-    click(form->cmd_next);
-    click(form->cmd_next);
-    EXPECT_EQ(listing(), expected_listing(path, 3));
-    EXPECT_EQ(caption(), path + u"  600 / 600 Bytes - PLIM");
-    EXPECT_EQ(form->listing().caret(), listing().size());
-    EXPECT_EQ(form->listing().top_line() + form->listing().visible_lines(),
-              form->listing().line_count());
-    EXPECT_EQ(services.beeps, 0);
-    click(form->cmd_next);  // nothing more to list
-    EXPECT_EQ(services.beeps, 1);
-    EXPECT_EQ(listing(), expected_listing(path, 3));
-
-    // Display starts over.
-    click(form->cmd_disp);
-    EXPECT_EQ(listing(), expected_listing(path, 1));
-    EXPECT_TRUE(services.messages.empty());
+void PrintTo(const Binding& b, std::ostream* out) {
+    *out << b.name;
 }
 
-TEST_F(CommandsTest, DisplayRefusesAnEmptyFieldAndSaysWhyAFileCannotBeRead) {
-    click(form->cmd_disp);
-    EXPECT_EQ(services.beeps, 1);
-    EXPECT_EQ(form->commands.file_pos, 1);
-    EXPECT_EQ(listing(), u"");
+class Bindings : public Win32Window, public ::testing::WithParamInterface<Binding> {
+  public:
+    TestFolder folder;
+    std::u16string big = folder / u"big.bin";
+    std::u16string hello = folder / u"こんにちは.bin";
+    std::u16string other = folder / u"other.bin";
 
+    // For the rows.
+    using Win32Window::choose;
+    using Win32Window::click;
+    using Win32Window::form;
+    using Win32Window::services;
+    using Win32Window::set_field;
+};
+
+// Each button and menu item runs its command: the Open ones show the open
+// dialog and list the file chosen, 表示 lists the path in the field, 次 adds
+// its next page, 保存 shows the save dialog, and the Exit ones and the
+// window's own close end the program at once.
+TEST_P(Bindings, RunTheirCommands) {
+    write_file(big, counting_bytes(600));
+    write_file(hello, counting_bytes(20));
+    write_file(other, counting_bytes(600).substr(7) + counting_bytes(7));
+    form->display_file(big);
+    GetParam().press(*this);
+    EXPECT_EQ(form->hwnd() == nullptr, GetParam().closed);
+    if (form->hwnd() != nullptr && GetParam().listing) {
+        EXPECT_EQ(listing(), GetParam().listing(*this));
+    }
+    ASSERT_EQ(services.dialogs.size(), GetParam().dialog < 0 ? 0u : 1u);
+    if (GetParam().dialog >= 0) {
+        EXPECT_EQ(services.dialogs[0].save, GetParam().dialog == 1);
+    }
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_EQ(services.beeps, 0);
+}
+
+const Binding bindings[] = {
+    {"mnu_file_open",
+     [](Bindings& t) {
+         t.services.dialog_answers = {t.hello};
+         t.choose(win32::Form1::id_mnu_file_open);
+     },
+     [](const Bindings& t) { return expected_listing(t.hello, 1); }, 0, false},
+    {"Command2",
+     [](Bindings& t) {
+         t.services.dialog_answers = {t.hello};
+         t.click(t.form->Command2);
+     },
+     [](const Bindings& t) { return expected_listing(t.hello, 1); }, 0, false},
+    {"cmd_disp",
+     [](Bindings& t) {
+         t.set_field(t.other);
+         t.click(t.form->cmd_disp);
+     },
+     [](const Bindings& t) { return expected_listing(t.other, 1); }, -1, false},
+    {"cmd_next",
+     [](Bindings& t) {
+         t.set_field(t.other);
+         t.click(t.form->cmd_next);
+     },
+     [](const Bindings& t) {
+         return expected_listing(t.big, 1) +
+                from_ascii(listing::read_page(sys::to_wtf8(t.other), 257).text);
+     },
+     -1, false},
+    {"mnu_file_save",
+     [](Bindings& t) {
+         t.services.dialog_answers = {std::nullopt};
+         t.choose(win32::Form1::id_mnu_file_save);
+     },
+     [](const Bindings& t) { return expected_listing(t.big, 1); }, 1, false},
+    {"mnu_file_exit", [](Bindings& t) { t.choose(win32::Form1::id_mnu_file_exit); }, nullptr, -1,
+     true},
+    {"Command3",
+     [](Bindings& t) {
+         t.form->listing().set_text(u"unsaved");
+         t.click(t.form->Command3);
+     },
+     nullptr, -1, true},
+    {"closing the window", [](Bindings& t) { SendMessageW(t.form->hwnd(), WM_CLOSE, 0, 0); },
+     nullptr, -1, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Controls, Bindings, ::testing::ValuesIn(bindings),
+                         [](const ::testing::TestParamInfo<Binding>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+// A text that goes into the field, through the listing view and out into
+// the saved file.
+struct RoundTrip {
+    const char* name;
+    std::u16string file;                 // a name in the test's folder, or the field's text
+    std::optional<std::string> content;  // the file's bytes; none: no such file
+    int nexts;                           // presses of 次 after 表示
+    std::u16string typed;                // typed at the end of the listing
+    std::u16string caption;              // after the path; empty: "Plim" stays
+};
+
+void PrintTo(const RoundTrip& r, std::ostream* out) {
+    *out << r.name;
+}
+
+class RoundTrips : public Win32Window, public ::testing::WithParamInterface<RoundTrip> {};
+
+// What the field holds comes back from the listing view and the caption as
+// the commands wrote it, page after page, with what the user typed; Save
+// writes it in code page 932, with "?" for what the code page lacks.
+TEST_P(RoundTrips, TextsComeBackFromTheViewAndTheSavedFile) {
+    const RoundTrip& trip = GetParam();
+    TestFolder folder;
+    const std::u16string path = trip.content ? folder / trip.file : trip.file;
+    if (trip.content) {
+        write_file(path, *trip.content);
+    }
+    set_field(path);
+    click(form->cmd_disp);
+    for (int i = 0; i < trip.nexts; ++i) {
+        click(form->cmd_next);
+    }
+    if (!trip.typed.empty()) {
+        SetFocus(form->Text2.hwnd);
+        type_text(trip.typed);
+        ASSERT_TRUE(pump_until([&] { return listing().ends_with(trip.typed); }));
+    }
+    const std::u16string expected =
+        (trip.content ? expected_listing(path, trip.nexts + 1) : expected_listing(path, 0)) +
+        trip.typed;
+    EXPECT_EQ(field(), path);
+    EXPECT_EQ(listing(), expected);
+    EXPECT_EQ(caption(), trip.caption.empty() ? u"Plim" : path + trip.caption);
+    if (trip.content) {
+        EXPECT_EQ(form->listing().caret(), listing().size());
+    }
+    if (form->listing().line_count() > form->listing().visible_lines()) {
+        EXPECT_EQ(form->listing().top_line() + form->listing().visible_lines(),
+                  form->listing().line_count());
+    }
+    EXPECT_EQ(services.messages.size(), trip.content ? 0u : 1u);
+
+    const std::u16string target = folder / u"保存テスト.txt";
+    services.dialog_answers = {target};
+    choose(win32::Form1::id_mnu_file_save);
+    EXPECT_EQ(read_file(target), cp932(expected) + "\r\n");
+    EXPECT_EQ(services.messages.size(), trip.content ? 0u : 1u);
+}
+
+const RoundTrip round_trips[] = {
+    {"AJapaneseNameListedToTheEnd", u"テスト.bin", counting_bytes(600), 3, u"",
+     u"  600 / 600 Bytes - PLIM"},
+    // ü is not in code page 932.
+    {"ANameOutsideTheCodePageAndTypedText", u"テスト-ü.bin", counting_bytes(256) + "tail", 1,
+     u"日本", u"  260 / 260 Bytes - PLIM"},
+    // A path typed with a lone CR and LF in it names no file, but stands in
+    // the listing as it is, and so in the saved file.
+    {"LoneLineEndsInAPathThatNamesNoFile", u"C:\\a\rb\nc", std::nullopt, 0, u"", u""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, RoundTrips, ::testing::ValuesIn(round_trips),
+                         [](const ::testing::TestParamInfo<RoundTrip>& info) {
+                             return info.param.name;
+                         });
+
+// The message boxes are Windows' own: a failure is reported with
+// FormatMessageW's words and the OK button with the exclamation icon, the
+// question before replacing a file has Yes and No with the question icon,
+// and its answers are the buttons' IDYES and IDNO.
+TEST_F(CommandsTest, MessagesSpeakWindowsWordsAndCodes) {
     TestFolder folder;
     const std::u16string missing = folder / u"ない.bin";
     set_field(missing);
     click(form->cmd_disp);
-    EXPECT_EQ(listing(), u"File name=" + missing + u"\r\n\r\n");
-    EXPECT_EQ(caption(), u"Plim");
     ASSERT_EQ(services.messages.size(), 1u);
     const std::u16string reason = sys::from_wtf8(sys::error_text(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(services.messages[0].prompt,
               u"ファイルを読み込めませんでした。\n" + missing + u"\n" + reason);
     EXPECT_EQ(services.messages[0].buttons, MB_OK | MB_ICONEXCLAMATION);
     EXPECT_EQ(services.messages[0].title, u"Plim");
-}
 
-TEST_F(CommandsTest, OpenFromTheMenuAndTheButtonAndACancelChangesNothing) {
-    TestFolder folder;
-    const std::u16string path = folder / u"開く.bin";
+    const std::u16string path = folder / u"テスト.bin";
     write_file(path, counting_bytes(300));
-    services.dialog_answers = {path, std::nullopt};
-    choose(win32::Form1::id_mnu_file_open);
-    ASSERT_EQ(services.dialogs.size(), 1u);
-    EXPECT_FALSE(services.dialogs[0].save);
-    EXPECT_EQ(services.dialogs[0].title, u"ファイルを選択");
-    EXPECT_EQ(services.dialogs[0].default_extension, u"PLM");
-    EXPECT_EQ(services.dialogs[0].file_name, u"");
-    EXPECT_EQ(field(), path);
-    EXPECT_EQ(listing(), expected_listing(path, 1));
-
-    click(form->Command2);
-    ASSERT_EQ(services.dialogs.size(), 2u);
-    EXPECT_EQ(services.dialogs[1].file_name, path);
-    EXPECT_EQ(field(), path);
-    EXPECT_EQ(listing(), expected_listing(path, 1));
-    EXPECT_EQ(caption(), path + u"  256 / 300 Bytes - PLIM");
-    EXPECT_EQ(services.beeps, 0);
-    EXPECT_TRUE(services.messages.empty());
+    set_field(path);
+    click(form->cmd_disp);
+    const std::u16string target = folder / u"保存テスト.txt";
+    write_file(target, "old");
+    services.messages.clear();
+    services.dialog_answers = {target, target};
+    services.message_answers = {IDNO, IDYES};
+    choose(win32::Form1::id_mnu_file_save);
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].buttons, 36);
+    EXPECT_EQ(services.messages[0].buttons, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(read_file(target), "old");
+    choose(win32::Form1::id_mnu_file_save);
+    EXPECT_EQ(read_file(target), cp932(expected_listing(path, 1)) + "\r\n");
 }
 
 TEST_F(CommandsTest, AccessKeysPressTheButtonsAndAHeldAltNListsAPagePerRepeat) {
@@ -183,95 +330,51 @@ TEST_F(CommandsTest, AccessKeysPressTheButtonsAndAHeldAltNListsAPagePerRepeat) {
     EXPECT_TRUE(services.messages.empty());
 }
 
-TEST_F(CommandsTest, SaveWritesTheViewInCodePage932AndAsksBeforeReplacing) {
-    TestFolder folder;
-    const std::u16string path = folder / u"テスト-ü.bin";  // ü is not in code page 932
-    write_file(path, counting_bytes(256) + "tail");
-    set_field(path);
-    click(form->cmd_disp);
-    click(form->cmd_next);
-    // Typed into the view, as the user may.
-    SetFocus(form->Text2.hwnd);
-    type_text(u"日本");
-    ASSERT_TRUE(pump_until([&] { return listing().ends_with(u"日本"); }));
-
-    const std::u16string target = folder / u"保存テスト.txt";
-    const std::string saved = cp932(expected_listing(path, 2)) + "\x93\xFA\x96\x7B\r\n";
-    services.dialog_answers = {target};
-    choose(win32::Form1::id_mnu_file_save);
-    ASSERT_EQ(services.dialogs.size(), 1u);
-    EXPECT_TRUE(services.dialogs[0].save);
-    EXPECT_EQ(services.dialogs[0].file_name, u"");
-    EXPECT_EQ(services.dialogs[0].title, u"ファイルを選択");
-    EXPECT_EQ(services.dialogs[0].default_extension, u"PLM");
-    EXPECT_EQ(read_file(target), saved);
-    EXPECT_EQ(services.beeps, 0);
-    EXPECT_TRUE(services.messages.empty());
-
-    // Over an existing file: a beep and the question; No leaves it.
-    write_file(target, "old");
-    services.dialog_answers = {target, target};
-    services.message_answers = {IDNO, IDYES};
-    choose(win32::Form1::id_mnu_file_save);
-    EXPECT_EQ(services.beeps, 1);
-    ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].prompt, u"上書きしますか");
-    EXPECT_EQ(services.messages[0].buttons, 36);
-    EXPECT_EQ(services.messages[0].title, u"上書きの確認");
-    EXPECT_EQ(services.dialogs[1].file_name, target);
-    EXPECT_EQ(read_file(target), "old");
-    choose(win32::Form1::id_mnu_file_save);
-    EXPECT_EQ(services.beeps, 2);
-    EXPECT_EQ(read_file(target), saved);
-    // The window's state is as it was.
-    EXPECT_EQ(field(), path);
-    EXPECT_EQ(caption(), path + u"  260 / 260 Bytes - PLIM");
-}
-
-TEST_F(CommandsTest, SaveKeepsLoneLineEndsAndEveryByteOfTheListing) {
-    // A path typed with a lone CR and LF in it names no file, but stands in
-    // the listing as it is, and so in the saved file.
-    set_field(u"C:\\a\rb\nc");
-    click(form->cmd_disp);
-    EXPECT_EQ(listing(), u"File name=C:\\a\rb\nc\r\n\r\n");
-    ASSERT_EQ(services.messages.size(), 1u);  // no such file
-
-    TestFolder folder;
-    const std::u16string path = folder / u"all.bin";
-    write_file(path, counting_bytes(256));
-    const std::u16string target = folder / u"all.txt";
-    form->listing().append(expected_listing(path, 1));
-    services.dialog_answers = {target};
-    choose(win32::Form1::id_mnu_file_save);
-    EXPECT_EQ(read_file(target),
-              "File name=C:\\a\rb\nc\r\n\r\n" + cp932(expected_listing(path, 1)) + "\r\n");
-}
-
-TEST_F(CommandsTest, SaveRefusesAnEmptyViewOrAnEmptyField) {
-    set_field(u"C:\\x.bin");
-    choose(win32::Form1::id_mnu_file_save);
-    EXPECT_EQ(services.beeps, 1);
-    form->listing().set_text(u"typed");
-    set_field(u"");
-    choose(win32::Form1::id_mnu_file_save);
-    EXPECT_EQ(services.beeps, 2);
-    EXPECT_TRUE(services.dialogs.empty());
-}
-
-TEST_F(CommandsTest, ExitFromTheButtonEndsTheProgramWithoutAQuestion) {
-    form->listing().set_text(u"unsaved");
-    click(form->Command3);
-    EXPECT_EQ(form->hwnd(), nullptr);
-    EXPECT_TRUE(services.messages.empty());
-}
-
-TEST_F(CommandsTest, ExitFromTheMenuAndClosingTheWindowEndTheProgram) {
-    choose(win32::Form1::id_mnu_file_exit);
-    EXPECT_EQ(form->hwnd(), nullptr);
-    open_window();
-    SendMessageW(form->hwnd(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(form->hwnd(), nullptr);
-    EXPECT_TRUE(services.messages.empty());
+// Whatever ends the program while a save waits for the disk (the close box,
+// 終了, the session's end), the window's commands stop, nothing is shown, and
+// the save is finished before the program ends.
+TEST_F(CommandsTest, EndingDuringASaveFinishesTheSaveFirst) {
+    for (const char* way : {"close box", "exit", "end of session"}) {
+        SCOPED_TRACE(way);
+        Gate gate;
+        win32::Form1Options options;  // the usual 50 ms grace period
+        options.engine.save_file = [&gate](const std::string& path,
+                                           const save::ProduceBytes& produce, save::Replace replace,
+                                           save::Saved& saved) {
+            gate.pass();
+            return save::save_file(path, produce, save::stall_timeout, replace, &saved);
+        };
+        form.reset();
+        open_window(std::move(options));
+        TestFolder folder;
+        const std::u16string target = folder / u"保存.PLM";
+        set_field(u"x");
+        form->listing().set_text(u"File name=x\r\n\r\n");
+        services.dialog_answers = {target};
+        choose(win32::Form1::id_mnu_file_save);
+        ASSERT_TRUE(gate.reached(1));
+        EXPECT_TRUE(form->commands.saving());
+        std::thread opener([&gate] {
+            Sleep(200);
+            gate.open();
+        });
+        if (std::string_view(way) == "close box") {
+            SendMessageW(form->hwnd(), WM_CLOSE, 0, 0);
+        } else if (std::string_view(way) == "exit") {
+            click(form->Command3);
+        } else {
+            EXPECT_EQ(SendMessageW(form->hwnd(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+            // The session ends once this returns: the save has ended by then.
+            SendMessageW(form->hwnd(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+            EXPECT_FALSE(form->commands.saving());
+            EXPECT_EQ(read_file(target), "File name=x\r\n\r\n\r\n");
+        }
+        EXPECT_EQ(form->hwnd(), nullptr);
+        form->commands.finish_saves();  // as wWinMain does after its loop
+        opener.join();
+        EXPECT_EQ(read_file(target), "File name=x\r\n\r\n\r\n");
+        EXPECT_TRUE(services.messages.empty());
+    }
 }
 
 // A drop of files, as the shell hands it to the window.

@@ -20,43 +20,21 @@
 #include <vector>
 
 #include "system/wtf8.h"
+#include "tests/app/scripted_answers.h"
 #include "win32/form1.h"
 #include "win32/services.h"
 
 // Services that answer from a script and remember what was asked of them.
-class ScriptedServices : public win32::Services {
+class ScriptedServices : public win32::Services, public ScriptedAnswers {
   public:
-    struct Message {
-        std::u16string prompt;
-        int buttons;
-        std::u16string title;
-    };
-    int beeps = 0;
-    std::vector<Message> messages;
-    std::vector<app::FileDialogRequest> dialogs;
-    std::deque<std::optional<std::u16string>> dialog_answers;  // nothing for Cancel
-    std::deque<int> message_answers;
-
     void beep() override { ++beeps; }
     int message_box(HWND, std::u16string_view prompt, int buttons,
                     std::u16string_view title) override {
-        messages.push_back({std::u16string(prompt), buttons, std::u16string(title)});
-        if (message_answers.empty()) {
-            return (buttons & app::mb::button_mask) == app::mb::yes_no ? app::mb::no : app::mb::ok;
-        }
-        const int answer = message_answers.front();
-        message_answers.pop_front();
-        return answer;
+        return answer_message(prompt, buttons, title);
     }
     std::optional<std::u16string> file_dialog(HWND,
                                               const app::FileDialogRequest& request) override {
-        dialogs.push_back(request);
-        if (dialog_answers.empty()) {
-            return std::nullopt;
-        }
-        auto answer = dialog_answers.front();
-        dialog_answers.pop_front();
-        return answer;
+        return answer_dialog(request);
     }
 };
 

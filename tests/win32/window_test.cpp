@@ -44,7 +44,7 @@ TEST_F(WindowTest, OpensAsDesigned) {
     EXPECT_EQ(caption(), u"Plim");
     EXPECT_EQ(field(), u"");
     EXPECT_EQ(listing(), u"");
-    EXPECT_EQ(form->Text3, u"Text3");
+    EXPECT_EQ(form->commands.Text3, u"Text3");
     EXPECT_EQ(form->commands.file_pos, 0);
     EXPECT_EQ(text_of(form->Label1.hwnd), u"ファイル名");
     EXPECT_EQ(text_of(form->cmd_next.hwnd), u"次(&N)");
