@@ -3,10 +3,11 @@
 #include <ole2.h>
 #include <shellapi.h>
 
-#include <atomic>
 #include <cstring>
 #include <cwchar>
 #include <utility>
+
+#include "win32/com_object.h"
 
 namespace win32 {
 namespace {
@@ -37,7 +38,7 @@ std::u16string with_crlf(const wchar_t* text) {
     return out;
 }
 
-class TextDrop::Target final : public IDropTarget {
+class TextDrop::Target final : public ComObject<IDropTarget> {
   public:
     Target(HWND window, Take take) : window_(window), take_(std::move(take)) {}
 
@@ -52,14 +53,6 @@ class TextDrop::Target final : public IDropTarget {
         }
         *out = nullptr;
         return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
     }
 
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
@@ -144,7 +137,6 @@ class TextDrop::Target final : public IDropTarget {
 
     HWND window_;
     Take take_;
-    std::atomic<ULONG> references_{1};
     What what_ = What::nothing;
 };
 
