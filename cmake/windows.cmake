@@ -23,6 +23,7 @@ add_subdirectory(po)  # the messages in other languages, built into plim-dump.ex
 add_subdirectory(listing)
 add_subdirectory(save)
 add_subdirectory(app)
+add_subdirectory(textbox)
 add_subdirectory(dump)
 add_subdirectory(win32)
 

@@ -2,7 +2,8 @@
 """Writes the seed inputs of the fuzz targets: ./fuzz/make_seeds.py fuzz/corpus
 
 Each seed is one case worth starting from, in the input layout that the
-target's source describes (format.cpp, page.cpp, reverse.cpp, text_column.cpp). The files named by a
+target's source describes (format.cpp, page.cpp, reverse.cpp, text_column.cpp,
+textbox.cpp). The files named by a
 SHA-1 beside them are inputs that scripts/fuzz found to reach code that the
 seeds do not; an input that once showed a fault belongs there too.
 """
@@ -17,6 +18,7 @@ os.makedirs(f"{out}/format", exist_ok=True)
 os.makedirs(f"{out}/page", exist_ok=True)
 os.makedirs(f"{out}/reverse", exist_ok=True)
 os.makedirs(f"{out}/text_column", exist_ok=True)
+os.makedirs(f"{out}/textbox", exist_ok=True)
 
 
 def noise(size):
@@ -134,3 +136,34 @@ for encoding, codec, extra in ((0, "cp932", ""), (1, "euc_jp", "丂"), (2, "utf-
 jis_x_0212 = ("丂丄丅丌丒丟あ" * 40).encode("euc_jp")
 text("jis-x-0212-euc_jp", 1, 0, 0, 0, 0, jis_x_0212[:1000])
 text("jis-x-0212-euc_jp-two-calls", 1, 0, 7, 7, 4, jis_x_0212[1:1000])
+
+
+# The listing view's text: steps as textbox.cpp reads them. A text is given
+# in the characters of its alphabet, in its order.
+alphabet = "ab \r\n-\\1日、「ッ\ud840\udc0b\t\u3000"
+SET, APPEND, SELECT, TYPE, BREAK, PASTE, BACKSPACE, DELETE, CUT, DROP, UNDO, REDO, WORDS = range(13)
+
+
+def chars(t):
+    return bytes([len(t)] + [alphabet.index(c) for c in t])
+
+
+def at(position):
+    return struct.pack(">H", position)
+
+
+def steps(name, *parts):
+    write(f"{out}/textbox/{name}", b"".join(bytes([p]) if isinstance(p, int) else p for p in parts))
+
+
+steps("typing-and-undo", SET, chars("a\r\n\r\n"), SELECT, at(5), at(5), TYPE, chars("ab"),
+      TYPE, chars("b"), BREAK, BACKSPACE, 0, BACKSPACE, 0, UNDO, UNDO, REDO, UNDO)
+steps("the-last-line-taken", SET, chars("a\r\nb\r\na\r\n"), SELECT, at(1), at(7), CUT, UNDO)
+steps("lone-cr-meets-lf", SET, chars("ab\r"), APPEND, chars("\nb"), SELECT, at(3), at(3),
+      PASTE, chars("\n"), DROP, at(2), chars("\r"), BACKSPACE, 1, DELETE, 1)
+steps("words-and-surrogates", SET, chars("a-1 日日、「ッ\ud840\udc0b\t\u3000b\\a"),
+      *[x for i in range(0, 20, 3) for x in (WORDS, at(i))], DELETE, 1, BACKSPACE, 1)
+steps("pages-appended", SET, chars("a\r\n\r\n"), APPEND, chars("a- b\r\n\r\n"),
+      APPEND, chars("1 1\r\n\r\n"), SELECT, at(0), at(3), TYPE, chars("b"), APPEND, chars("\r"))
+for i in range(4):
+    write(f"{out}/textbox/random-{i}", noise(600))

@@ -500,7 +500,19 @@ void Form1::refresh_cursor() const {
 }
 
 bool Form1::translate(MSG& msg) {
-    return hwnd_ != nullptr && IsDialogMessageW(hwnd_, &msg);
+    if (hwnd_ == nullptr) {
+        return false;
+    }
+    // A character typed on a control that takes none (a button) is, to the
+    // dialog manager, the access key of a button, pressed without Alt: a
+    // stray x would end the program. Here only Alt and the letter press a
+    // button; the character goes to the control, which leaves it alone.
+    if (msg.message == WM_CHAR && msg.hwnd != nullptr && IsChild(hwnd_, msg.hwnd) &&
+        (SendMessageW(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg)) &
+         (DLGC_WANTCHARS | DLGC_WANTMESSAGE)) == 0) {
+        return false;
+    }
+    return IsDialogMessageW(hwnd_, &msg);
 }
 
 void Form1::display_file(std::u16string path) {

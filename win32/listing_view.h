@@ -3,27 +3,64 @@
 //
 // A view of its own rather than the system's EDIT control, whose cost per
 // appended page grows with the text it holds (it walks its lines from the
-// first at every change and every paint): this one keeps the start of every
-// line, so that appending a page costs what the page holds, and painting
-// what the view shows. Its text reads back exactly as it was set, appended
-// and typed: a CR LF, a lone CR and a lone LF each end a line on the screen
-// and stay in the text as they came. A line the user breaks ends in CR LF.
+// first at every change and every paint). Its text, with the start of every
+// line, the caret, the selection and the undo of the user's edits, is a
+// textbox::Document (textbox/document.h), which appending a page costs what
+// the page holds; this window paints what it shows and takes the keyboard,
+// the mouse and the input method. Its text reads back exactly as it was
+// set, appended and typed (a CR LF, a lone CR and a lone LF each end a line
+// on the screen and stay in the text as they came; a line the user breaks
+// ends in CR LF).
+//
+// Screen readers read it through UI Automation (win32/text_provider.h): the
+// view is the provider's TextSource, and tells it of every change of the
+// text and of the selection that the document reports, whoever made it.
 #pragma once
 
 #include <windows.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/accessibility.h"
 #include "app/window.h"
+#include "textbox/document.h"
+#include "textbox/line_index.h"
+#include "win32/input_method.h"
 #include "win32/text_provider.h"
 
 namespace win32 {
 
-class ListingView : public TextSource {
+class TextDrop;
+
+// Measures lines in the view's font, in pixels.
+class LineMeasure : public textbox::LineMeasure {
+  public:
+    LineMeasure();
+    ~LineMeasure();
+    LineMeasure(const LineMeasure&) = delete;
+    LineMeasure& operator=(const LineMeasure&) = delete;
+
+    // Takes `font` (null: the system's fixed-pitch font), which the caller
+    // keeps alive while it is used.
+    void set_font(HFONT font);
+    int width(std::u16string_view line) const override;
+    int line_height() const { return line_height_; }
+    int char_width() const { return char_width_; }
+    // A device context with the font, to measure in.
+    HDC dc() const { return dc_; }
+
+  private:
+    HDC dc_ = nullptr;
+    HGDIOBJ old_font_ = nullptr;
+    int line_height_ = 16;
+    int char_width_ = 8;
+    bool fixed_ascii_ = false;  // every ASCII character as wide as char_width_
+};
+
+class ListingView : public TextSource, private textbox::Observer {
   public:
     // Creates the view as a child window of `parent`, with the control id `id`.
     ListingView(HWND parent, int id);
@@ -36,27 +73,35 @@ class ListingView : public TextSource {
     // The font to draw in; the caller keeps it alive while the view uses it.
     void set_font(HFONT font);
 
-    const std::u16string& text() const override { return text_; }
+    // The text, its lines, the caret and the selection.
+    textbox::Document& document() { return doc_; }
+    const textbox::Document& document() const { return doc_; }
+    const std::u16string& text() const override { return doc_.text(); }
     // Replaces the whole text; the caret goes to its start. The old text's
     // memory is given back a moment later, once the window is idle.
     void set_text(std::u16string_view text);
     // Adds `text` at the end, at a cost in proportion to `text`. When it
     // fails (std::bad_alloc), the text is as it was and the failure passes on.
     void append(std::u16string_view text);
-    // Replaces the characters [from, to) with `text`, as typing does.
-    void replace(std::size_t from, std::size_t to, std::u16string_view text);
     // Hands the text to `piece` in pieces that split no surrogate pair.
     bool write(const app::TextPiece& piece) const;
 
     // The caret.
-    std::size_t caret() const override { return caret_; }
+    std::size_t caret() const override { return doc_.caret(); }
     // Puts the caret at `index`, selects nothing, and brings it into view.
     void set_caret(std::size_t index);
 
-    // What the screen shows: the lines, the first one shown, how many fit.
-    std::size_t line_count() const override { return starts_.size(); }
+    // What the screen shows: the lines, the first one shown, how many fit,
+    // how high each is.
+    std::size_t line_count() const override { return doc_.lines().count(); }
     std::size_t top_line() const override { return top_; }
     std::size_t visible_lines() const override;
+    int line_height() const { return measure_.line_height(); }
+    // Where the character at `index` starts in the client area (the top
+    // of its line), and the place between characters nearest to `point`.
+    POINT position_of(std::size_t index) const;
+    // With `nearest` false, the place before the character under `point`.
+    std::size_t index_at(POINT point, bool nearest = true) const;
 
     // What UI Automation reads of the view (screen readers).
     TextAutomation& automation() { return automation_; }
@@ -65,41 +110,54 @@ class ListingView : public TextSource {
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
 
-    // Lines: the line that holds `index`, and where a line's characters end
-    // (before its line break).
-    std::size_t line_of(std::size_t index) const override;
-    std::size_t line_end(std::size_t line) const override;
-    // Finds the lines of the text from `first`, the start of a line, up to
-    // `end` (the start of a line, or the text's end), with their widths.
-    void scan_lines(std::size_t first, std::size_t end, std::vector<std::size_t>& starts,
-                    std::vector<int>& widths) const;
-    // The width in pixels of the characters [from, to) of one line.
-    int width_of(HDC dc, std::size_t from, std::size_t to) const;
-    void measure_font();
-
-    // The caret's moves: a CR LF and a surrogate pair count as one.
-    std::size_t previous_position(std::size_t index) const override;
-    std::size_t next_position(std::size_t index) const override;
-    std::size_t position_in_line(std::size_t line, int x) const;
-    std::size_t position_at(int x, int y) const;
-    int x_of(std::size_t index) const;
-    void move_caret(std::size_t index, bool extend, bool keep_x = false);
+    // What the document says changed.
+    void text_changed(const textbox::Change& change) override;
+    void selection_changed() override;
 
     // The rest of what UI Automation reads and asks.
-    std::size_t line_start(std::size_t line) const override { return starts_[line]; }
-    std::size_t anchor() const override { return anchor_; }
+    std::size_t line_start(std::size_t line) const override { return doc_.lines().start(line); }
+    std::size_t line_of(std::size_t index) const override { return doc_.lines().line_of(index); }
+    std::size_t line_end(std::size_t line) const override { return doc_.line_end(line); }
+    std::size_t previous_position(std::size_t index) const override {
+        return doc_.previous_position(index);
+    }
+    std::size_t next_position(std::size_t index) const override {
+        return doc_.next_position(index);
+    }
+    std::size_t anchor() const override { return doc_.anchor(); }
     bool has_focus() const override { return focused_; }
     void select(std::size_t anchor, std::size_t caret) override;
     RECT character_box(std::size_t from, std::size_t to) const override;
-    std::size_t position_at(POINT point) const override { return position_at(point.x, point.y); }
+    std::size_t position_at(POINT point) const override { return index_at(point); }
+
+    // The width in pixels of the characters [from, to) of one line.
+    int width_of(std::size_t from, std::size_t to) const;
+    int x_of(std::size_t index) const;
+    std::size_t position_in_line(std::size_t line, int x, bool nearest = true) const;
+    void move_caret(std::size_t index, bool extend, bool keep_x = false);
 
     // Editing, as the user does it.
-    void type(std::u16string_view text);
-    void delete_selection();
     void copy() const;
+    void cut();
     void paste();
+    // The text box's menu, at `at` on the screen or, at (-1, -1), under the
+    // caret; then what was chosen.
+    void show_menu(POINT at);
     void on_key(WPARAM key);
     void on_char(wchar_t c);
+
+    // The input method: what it composes, drawn at the caret, and what it
+    // asks (WM_IME_REQUEST).
+    void on_composition(LPARAM what);
+    LRESULT on_input_method_request(WPARAM request, LPARAM data);
+
+    // The mouse: a drag that selects, and the wheels.
+    void start_drag(LPARAM at);
+    void drag_to(LPARAM at);
+    void keep_dragging();
+    void end_drag();
+    void wheel(int delta);
+    void wheel_sideways(int delta);  // to the right for more than 0
 
     // The screen: the scroll bars, the first line shown, the caret.
     void scroll_to(long long top, long long x);
@@ -109,42 +167,32 @@ class ListingView : public TextSource {
     void update_scroll_bars() { bars_stale_ = true; }
     void set_scroll_bars();
     // Paints the view anew, once the window reads its messages.
-    void redraw() const;
+    void redraw();
+    void create_caret();
     void update_caret();
-    void paint();
+    void paint(HDC dc, const RECT& area);
     int client_width() const;
     int client_height() const;
 
     HWND hwnd_ = nullptr;
     HFONT font_ = nullptr;
-
-    std::u16string text_;
-    std::vector<std::size_t> starts_{0};  // where each line starts
-    std::vector<int> widths_{0};          // each line's width in pixels
-    int max_width_ = 0;
-
-    int line_height_ = 16;
-    int char_width_ = 8;
-    bool fixed_ascii_ = false;  // every ASCII character as wide as char_width_
+    LineMeasure measure_;
+    textbox::Document doc_{measure_};
 
     std::size_t top_ = 0;  // the first line shown
     int x_offset_ = 0;     // how far the lines are scrolled to the left, in pixels
-    std::size_t caret_ = 0;
-    std::size_t anchor_ = 0;
-    int wanted_x_ = -1;  // where up and down keep the caret
+    int wanted_x_ = -1;    // where up and down keep the caret
+    bool keep_wanted_x_ = false;
     bool focused_ = false;
     bool dragging_ = false;
-    int wheel_ = 0;           // wheel movement not yet scrolled
-    SCROLLINFO bars_[2]{};    // the scroll bars as last set, SB_HORZ and SB_VERT
-    bool bars_stale_ = true;  // update_scroll_bars() since they were set
-
-    // Texts that set_text() replaced, and their lines, until they are freed.
-    struct Retired {
-        std::u16string text;
-        std::vector<std::size_t> starts;
-        std::vector<int> widths;
-    };
-    std::vector<Retired> retired_;
+    POINT drag_point_{};         // where the mouse was last in the drag
+    int wheel_ = 0;              // wheel movement not yet scrolled
+    int sideways_ = 0;           // and sideways
+    SCROLLINFO bars_[2]{};       // the scroll bars as last set, SB_HORZ and SB_VERT
+    bool bars_stale_ = true;     // update_scroll_bars() since they were set
+    bool redraw_asked_ = false;  // redraw() since the last paint
+    std::unique_ptr<TextDrop> drop_;
+    Composition composition_;  // what the input method composes
 
     TextAutomation automation_{*this, app::accessible::Text2};
 };

@@ -2,6 +2,7 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <commctrl.h>
+#include <ole2.h>
 
 #include <string>
 
@@ -25,6 +26,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
     controls.dwSize = sizeof controls;
     controls.dwICC = ICC_STANDARD_CLASSES;
     InitCommonControlsEx(&controls);
+    // Drag and drop of text into the listing view.
+    const HRESULT ole = OleInitialize(nullptr);
 
     win32::Services services;
     win32::Form1 Form1(services);
@@ -43,5 +46,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
     }
     // The window has gone; a save that has begun ends before the program.
     Form1.commands.finish_saves();
+    if (SUCCEEDED(ole)) {
+        OleUninitialize();
+    }
     return static_cast<int>(message.wParam);
 }
