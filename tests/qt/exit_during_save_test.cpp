@@ -268,32 +268,29 @@ class ExitDuringSaveTest : public QObject {
                  run.child->exitCode() == skip_status);
     }
 
-    // An X server of its own, on a display that nothing else uses.
+    // An X server of its own, on a display that nothing else uses: Xvfb
+    // picks a free number itself and writes it to its standard output.
     std::unique_ptr<QProcess> x_server() {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty()) {
             return nullptr;
         }
-        for (int number = 170 + (::getpid() % 400);; ++number) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) {
-                continue;
-            }
-            auto server = std::make_unique<QProcess>();
-            server->start(xvfb, {QStringLiteral(":%1").arg(number), QStringLiteral("-nolisten"),
-                                 QStringLiteral("tcp"), QStringLiteral("-screen"),
-                                 QStringLiteral("0"), QStringLiteral("1280x1024x24")});
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            for (int i = 0;
-                 i < 200 && !QFile::exists(socket) && server->state() != QProcess::NotRunning;
-                 ++i) {
-                QTest::qWait(25);
-            }
-            if (!QFile::exists(socket)) {
-                return nullptr;
-            }
-            server->setProperty("display", QStringLiteral(":%1").arg(number));
-            return server;
+        auto server = std::make_unique<QProcess>();
+        server->setProcessChannelMode(QProcess::SeparateChannels);
+        server->setStandardErrorFile(QProcess::nullDevice());
+        server->start(
+            xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                   QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                   QStringLiteral("1280x1024x24")});
+        QByteArray number;
+        while (!number.endsWith('\n') && server->waitForReadyRead(5000)) {
+            number += server->readAllStandardOutput();
         }
+        if (!number.endsWith('\n')) {
+            return nullptr;
+        }
+        server->setProperty("display", QStringLiteral(":%1").arg(number.trimmed().toInt()));
+        return server;
     }
 
     // The message boxes that a run showed.
@@ -369,8 +366,13 @@ class ExitDuringSaveTest : public QObject {
                     QSKIP(run.err.trimmed().constData());
                 }
                 ::chmod(QFile::encodeName(run.folder()).constData(), 0700);
-                QCOMPARE(read_file(run.target()).size(), new_content.size());
-                QVERIFY2(read_file(run.target()) == new_content, qPrintable(run.kind));
+                const QByteArray saved = read_file(run.target());
+                QVERIFY2(saved == new_content,
+                         qPrintable(QStringLiteral("%1: %2 bytes saved of %3; %4")
+                                        .arg(run.kind)
+                                        .arg(saved.size())
+                                        .arg(new_content.size())
+                                        .arg(QString::fromLocal8Bit(run.out + run.err))));
                 const int at = run.out.lastIndexOf("slowed: ");
                 calls[run.kind] = run.out.mid(at + 8).trimmed().toInt();
                 QVERIFY2(calls[run.kind] > 2, run.out.constData());
