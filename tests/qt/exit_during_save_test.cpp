@@ -234,6 +234,9 @@ class ExitDuringSaveTest : public QObject {
         env.insert(QStringLiteral("XDG_CACHE_HOME"), run.dir->path() + QStringLiteral("/cache"));
         env.insert(QStringLiteral("HOME"), run.dir->path());
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        // Offscreen without the suite's screen file: the window that saves in
+        // place acts as the user nobody, who may not reach the build folder.
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // The child's end is no place for a leak check (its threads are
         // still at work by design); and libxkbcommon-x11 reads past the end
         // of the X server's answer with strndup() when Qt starts on X11.
