@@ -268,32 +268,34 @@ class ExitDuringSaveTest : public QObject {
                  run.child->exitCode() == skip_status);
     }
 
-    // An X server of its own, on a display that nothing else uses.
+    // An X server of its own, on a display that nothing else uses. The server
+    // picks the number itself (-displayfd) and tells it once it listens:
+    // where the folder of sockets is shared with another system (a container
+    // or a chroot given the host's /tmp/.X11-unix), a number whose lock file
+    // cannot be seen here may still be another server's.
     std::unique_ptr<QProcess> x_server() {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty()) {
             return nullptr;
         }
-        for (int number = 170 + (::getpid() % 400);; ++number) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) {
-                continue;
-            }
-            auto server = std::make_unique<QProcess>();
-            server->start(xvfb, {QStringLiteral(":%1").arg(number), QStringLiteral("-nolisten"),
-                                 QStringLiteral("tcp"), QStringLiteral("-screen"),
-                                 QStringLiteral("0"), QStringLiteral("1280x1024x24")});
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            for (int i = 0;
-                 i < 200 && !QFile::exists(socket) && server->state() != QProcess::NotRunning;
-                 ++i) {
-                QTest::qWait(25);
-            }
-            if (!QFile::exists(socket)) {
-                return nullptr;
-            }
-            server->setProperty("display", QStringLiteral(":%1").arg(number));
-            return server;
+        auto server = std::make_unique<QProcess>();
+        server->start(
+            xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                   QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                   QStringLiteral("1280x1024x24")});
+        QByteArray told;
+        while (!told.contains('\n') && server->waitForReadyRead(5000)) {
+            told += server->readAllStandardOutput();
         }
+        bool number = false;
+        const int display = told.trimmed().toInt(&number);
+        if (!number) {
+            server->kill();
+            server->waitForFinished();
+            return nullptr;
+        }
+        server->setProperty("display", QStringLiteral(":%1").arg(display));
+        return server;
     }
 
     // The message boxes that a run showed.
