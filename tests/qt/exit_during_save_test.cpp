@@ -65,7 +65,8 @@ QString listing_text(int size) {
 // It saves a listing of SIZE characters to TARGET (the question answered
 // with はい) on a slow disk for FOLDER, and ends the way ENDING says as the
 // save makes its AT-th slowed call, or after the save when it makes fewer.
-// It prints the message boxes it showed and how many calls were slowed.
+// It prints the message boxes it showed and how many of the save's calls were
+// slowed.
 int child_main(int argc, char** argv) {
     const std::string kind = argv[2];
     const std::string ending = argv[3];
@@ -100,23 +101,29 @@ int child_main(int argc, char** argv) {
             signal = number;
         }
     }
+    // Only the save's calls count: before it, the program's start may write
+    // under the folder too (fontconfig fills its cache in XDG_CACHE_HOME
+    // when the system's is older than a font folder).
+    static std::atomic<bool> saving{false};
     static std::atomic<int> slowed{0};
     // The disk's thread ends the program itself where a signal or the
     // display does it; the window's own ways are the window's thread's.
-    const std::string why =
-        SlowDisk::start(folder, slow_call, kind == "no-unnamed-file", [=](int count) {
-            slowed = count + 1;
-            if (count != at) {
-                return;
-            }
-            if (signal != 0) {
-                ::kill(::getpid(), signal);
-            } else if (display != 0) {
-                ::kill(display, SIGKILL);
-            } else {
-                (void)!::write(wake[1], "x", 1);
-            }
-        });
+    const std::string why = SlowDisk::start(folder, slow_call, kind == "no-unnamed-file", [=](int) {
+        if (!saving) {
+            return;
+        }
+        const int count = slowed++;
+        if (count != at) {
+            return;
+        }
+        if (signal != 0) {
+            ::kill(::getpid(), signal);
+        } else if (display != 0) {
+            ::kill(display, SIGKILL);
+        } else {
+            (void)!::write(wake[1], "x", 1);
+        }
+    });
     if (!why.empty()) {
         std::fprintf(stderr, "skip: %s\n", why.c_str());
         return skip_status;
@@ -155,6 +162,7 @@ int child_main(int argc, char** argv) {
         }
     });
     QTimer::singleShot(0, [&] {
+        saving = true;
         form.mnu_file_save->trigger();
         after_save.start(10);
     });
@@ -266,13 +274,20 @@ class ExitDuringSaveTest : public QObject {
         if (run.display) {
             run.display->kill();
             run.display->waitForFinished();
+            // A server killed leaves its lock file and socket behind.
+            const QString number = run.display->property("display").toString().mid(1);
+            QFile::remove(QStringLiteral("/tmp/.X%1-lock").arg(number));
+            QFile::remove(QStringLiteral("/tmp/.X11-unix/X%1").arg(number));
         }
         return !(run.child->exitStatus() == QProcess::NormalExit &&
                  run.child->exitCode() == skip_status);
     }
 
-    // An X server of its own, on a display that nothing else uses: Xvfb
-    // picks a free number itself and writes it to its standard output.
+    // An X server of its own, on a display that nothing else uses. The server
+    // picks the number itself (-displayfd) and tells it once it listens:
+    // where the folder of sockets is shared with another system (a container
+    // or a chroot given the host's /tmp/.X11-unix), a number whose lock file
+    // cannot be seen here may still be another server's.
     std::unique_ptr<QProcess> x_server() {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty()) {
@@ -285,14 +300,18 @@ class ExitDuringSaveTest : public QObject {
             xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                    QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                    QStringLiteral("1280x1024x24")});
-        QByteArray number;
-        while (!number.endsWith('\n') && server->waitForReadyRead(5000)) {
-            number += server->readAllStandardOutput();
+        QByteArray told;
+        while (!told.contains('\n') && server->waitForReadyRead(5000)) {
+            told += server->readAllStandardOutput();
         }
-        if (!number.endsWith('\n')) {
+        bool number = false;
+        const int display = told.trimmed().toInt(&number);
+        if (!number) {
+            server->kill();
+            server->waitForFinished();
             return nullptr;
         }
-        server->setProperty("display", QStringLiteral(":%1").arg(number.trimmed().toInt()));
+        server->setProperty("display", QStringLiteral(":%1").arg(display));
         return server;
     }
 
