@@ -27,28 +27,18 @@ using namespace text;
 
 namespace {
 
-#if defined(__x86_64__) || defined(__i386__)
-bool avx512_runs() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
-           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-}
-#endif
-
 struct Variant {
     std::string_view name;
-    bool (*supported)();
+    InstructionSet needs;
     bool avx512;  // the lines that put_lines_avx512() can write are its
 };
 
 // The fastest first; the last one runs anywhere.
 constexpr Variant variants[] = {
 #if defined(__x86_64__) || defined(__i386__)
-    {"avx512", avx512_runs, true},
+    {"avx512", InstructionSet::avx512, true},
 #endif
-    {"portable", [] { return true; }, false},
+    {"portable", InstructionSet::base, false},
 };
 
 // The variant in use: the fastest, until use_text_variant() says otherwise.
@@ -68,6 +58,10 @@ bool avx512_in_use() {
 
 std::vector<std::string_view> text_variants() {
     return detail::supported_variants(variants);
+}
+
+std::vector<BuiltVariant> built_text_variants() {
+    return detail::built_variants(variants);
 }
 
 bool use_text_variant(std::string_view name) {

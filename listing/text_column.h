@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "listing/format.h"
+#include "listing/processor.h"
 
 namespace listing {
 
@@ -48,6 +49,8 @@ std::optional<TextEncoding> text_encoding(std::string_view name);
 // changes nothing, when this processor cannot run it or there is none.
 std::vector<std::string_view> text_variants();
 bool use_text_variant(std::string_view name);
+// All that this build has, with why this processor cannot run each.
+std::vector<BuiltVariant> built_text_variants();
 
 class TextColumn {
   public:

@@ -23,36 +23,37 @@
 namespace listing::text {
 namespace {
 
-__attribute__((target(PLIM_TEXT_AVX512))) inline __m512i bytes_of(int value) {
+__attribute__((target(PLIM_TARGET_AVX512))) inline __m512i bytes_of(int value) {
     return _mm512_set1_epi8(static_cast<char>(value));
 }
 
-__attribute__((target(PLIM_TEXT_AVX512))) inline __m512i words_of(std::uint32_t value) {
+__attribute__((target(PLIM_TARGET_AVX512))) inline __m512i words_of(std::uint32_t value) {
     return _mm512_set1_epi32(static_cast<int>(value));
 }
 
 // The 32-bit lanes of `v` shifted right by `bits`. (With a mask of all:
 // without one GCC warns that its own intrinsic reads an undefined register.)
-__attribute__((target(PLIM_TEXT_AVX512))) inline __m512i field(__m512i v, unsigned bits) {
+__attribute__((target(PLIM_TARGET_AVX512))) inline __m512i field(__m512i v, unsigned bits) {
     return _mm512_maskz_srli_epi32(0xffff, v, bits);
 }
 
 // The 16 looks at `index` in `table`. (With a mask of all, for GCC as above.)
-__attribute__((target(PLIM_TEXT_AVX512))) inline __m512i gather(__m512i index, const Look* table) {
+__attribute__((target(PLIM_TARGET_AVX512))) inline __m512i gather(__m512i index,
+                                                                  const Look* table) {
     return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xffff, index, table, 4);
 }
 
 // The `n` characters at `p` (at most 64), zeros after them.
-__attribute__((target(PLIM_TEXT_AVX512))) inline __m512i load_up_to(const unsigned char* p,
-                                                                    std::size_t n) {
+__attribute__((target(PLIM_TARGET_AVX512))) inline __m512i load_up_to(const unsigned char* p,
+                                                                      std::size_t n) {
     return _mm512_maskz_loadu_epi8(
         _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(n < 64 ? n : 64)), p);
 }
 
 // The entry of the 256-byte `table` for each byte of `b`, whose top bits
 // are `high`.
-__attribute__((target(PLIM_TEXT_AVX512))) inline __m512i look_up(const unsigned char* table,
-                                                                 __m512i b, __mmask64 high) {
+__attribute__((target(PLIM_TARGET_AVX512))) inline __m512i look_up(const unsigned char* table,
+                                                                   __m512i b, __mmask64 high) {
     const auto* t = reinterpret_cast<const __m512i*>(table);
     const __m512i low = _mm512_permutex2var_epi8(_mm512_load_si512(t), b, _mm512_load_si512(t + 1));
     const __m512i up =
@@ -61,7 +62,7 @@ __attribute__((target(PLIM_TEXT_AVX512))) inline __m512i look_up(const unsigned 
 }
 
 // The bytes of `b` that continue a UTF-8 character.
-__attribute__((target(PLIM_TEXT_AVX512))) inline __mmask64 continues(__m512i b) {
+__attribute__((target(PLIM_TARGET_AVX512))) inline __mmask64 continues(__m512i b) {
     return _mm512_cmpeq_epi8_mask(_mm512_and_si512(b, bytes_of(0xc0)), bytes_of(0x80));
 }
 
@@ -89,7 +90,7 @@ constexpr Constant index_spread = make_constant([](std::size_t b) {
 constexpr Constant place_in_look = make_constant([](std::size_t b) { return b % 4; });
 constexpr Constant first_of_look = make_constant([](std::size_t b) { return b / 4 * 4 % 16; });
 
-__attribute__((target(PLIM_TEXT_AVX512))) inline __m512i constant(const Constant& c) {
+__attribute__((target(PLIM_TARGET_AVX512))) inline __m512i constant(const Constant& c) {
     return _mm512_load_si512(reinterpret_cast<const __m512i*>(c.bytes));
 }
 
@@ -100,8 +101,9 @@ struct Block {
     __m512i looks[4];
 };
 
-__attribute__((target(PLIM_TEXT_AVX512))) Block looks_at(const Converter& c, const unsigned char* p,
-                                                         std::size_t available) {
+__attribute__((target(PLIM_TARGET_AVX512))) Block looks_at(const Converter& c,
+                                                           const unsigned char* p,
+                                                           std::size_t available) {
     const auto after = [available](std::size_t k) { return available > k ? available - k : 0; };
     const __m512i b0 = load_up_to(p, after(0));
     const __m512i b1 = load_up_to(p + 1, after(1));
@@ -180,7 +182,7 @@ struct Kinds {
     std::uint64_t wide = 0;
 };
 
-__attribute__((target(PLIM_TEXT_AVX512))) inline Kinds kinds_of(const Block& block) {
+__attribute__((target(PLIM_TARGET_AVX512))) inline Kinds kinds_of(const Block& block) {
     Kinds kinds;
     for (int g = 0; g < 4; ++g) {
         const __m512i high = field(block.looks[g], 24);

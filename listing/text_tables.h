@@ -20,6 +20,7 @@
 #include <immintrin.h>
 #endif
 
+#include "listing/processor.h"
 #include "listing/text_column.h"
 
 namespace listing::text {
@@ -441,10 +442,6 @@ struct Converter {
 };
 
 #if defined(__x86_64__) || defined(__i386__)
-// The targets of the column's AVX-512 code: byte permutes of two registers
-// (VBMI) and byte compression (VBMI2).
-#define PLIM_TEXT_AVX512 "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt,lzcnt"
-
 // What the AVX-512 code wrote: up to where, and how many lines.
 struct Written {
     char* out;
@@ -460,8 +457,8 @@ struct Written {
 // the line before covers, as put_column() writes it. Stops before a line
 // with a glyph that the tables do not hold yet (which it converts, so that
 // the next one finds it), or that they cannot hold, for put_column().
-// For a converter with byte_rows, on a processor that runs PLIM_TEXT_AVX512.
-__attribute__((target(PLIM_TEXT_AVX512))) Written put_lines_avx512(
+// For a converter with byte_rows, on a processor that runs PLIM_TARGET_AVX512.
+__attribute__((target(PLIM_TARGET_AVX512))) Written put_lines_avx512(
     Converter& c, std::size_t& carry, bool& carry_dots, char* out, const char* ascii,
     std::size_t line_size, const unsigned char* bytes, std::size_t count, std::size_t available);
 #endif

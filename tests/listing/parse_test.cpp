@@ -17,6 +17,7 @@
 #include "listing/parse_variants.h"
 #include "tests/listing/reference.h"
 #include "tests/listing/test_bytes.h"
+#include "tests/listing/variant_param.h"
 
 namespace {
 
@@ -227,9 +228,11 @@ TEST(ListingParser, Refusals) {
 // Every implementation of the full lines and pages that this processor
 // runs reads exactly what the scalar one reads: the same lines and pages,
 // the same bytes, stopping at the same place, on listings as written and on
-// every listing that differs from one in a single character.
-class ParseVariants : public ::testing::TestWithParam<std::string_view> {
+// every listing that differs from one in a single character. The others
+// are skipped, saying why.
+class ParseVariants : public ::testing::TestWithParam<listing::BuiltVariant> {
   protected:
+    void SetUp() override { SKIP_WHERE_IT_CANNOT_RUN(GetParam()); }
     void TearDown() override { listing::use_parse_variant(listing::parse_variants().front()); }
 
     struct Read {
@@ -254,7 +257,7 @@ class ParseVariants : public ::testing::TestWithParam<std::string_view> {
     void expect_as_scalar(bool pages, std::string_view text, std::uint64_t offset,
                           const std::string& what) {
         const Read scalar = read("scalar", pages, text, offset);
-        const Read got = read(GetParam(), pages, text, offset);
+        const Read got = read(GetParam().name, pages, text, offset);
         ASSERT_EQ(got.count, scalar.count) << what;
         ASSERT_TRUE(got.bytes == scalar.bytes) << what;
     }
@@ -275,7 +278,7 @@ TEST_P(ParseVariants, ListingsAsWritten) {
     offsets.push_back(9'223'372'036'854'775'807u - all.size());
     for (const std::uint64_t offset : offsets) {
         const std::string pages = reference::pages(offset, all);
-        const Read got = read(GetParam(), true, pages, offset);
+        const Read got = read(GetParam().name, true, pages, offset);
         // All pages are read but one that crosses a power of ten and those
         // after it.
         if (listing::offset_digits(offset) == listing::offset_digits(offset + all.size() - 1)) {
@@ -330,8 +333,8 @@ TEST_P(ParseVariants, EveryOneCharacterChange) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Supported, ParseVariants, ::testing::ValuesIn(listing::parse_variants()),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Each, ParseVariants, ::testing::ValuesIn(listing::built_parse_variants()),
+                         variant_name);
 
 TEST(ParseVariantNames, FastestFirstScalarLastAndUnknownRefused) {
     const std::vector<std::string_view> names = listing::parse_variants();

@@ -16,6 +16,7 @@
 #include "listing/format.h"
 #include "tests/listing/reference.h"
 #include "tests/listing/test_bytes.h"
+#include "tests/listing/variant_param.h"
 
 namespace {
 
@@ -282,7 +283,14 @@ std::vector<unsigned char> mixed_bytes(std::size_t size, unsigned seed) {
 // Every implementation of the column writes what the portable one writes:
 // whole and short pages, characters across lines, pages and calls, offsets
 // whose digits grow within a page, in a locale of many characters and in C.
-TEST(TextColumn, EveryVariantWritesWhatThePortableOneWrites) {
+// Those that this processor cannot run are skipped, saying why.
+class TextVariants : public ::testing::TestWithParam<listing::BuiltVariant> {
+  protected:
+    void SetUp() override { SKIP_WHERE_IT_CANNOT_RUN(GetParam()); }
+    void TearDown() override { listing::use_text_variant(listing::text_variants().front()); }
+};
+
+TEST_P(TextVariants, WriteWhatThePortableOneWrites) {
     using listing::TextEncoding;
     const struct {
         const char* name;
@@ -290,23 +298,19 @@ TEST(TextColumn, EveryVariantWritesWhatThePortableOneWrites) {
         std::uint64_t offset;
     } inputs[] = {
         {"mixed", mixed_bytes(4096 + 77, 1), 0},
-        {"random", mixed_bytes(0, 0), 0},
+        {"random", random_bytes(8192, 5), 0},
         {"mixed across a power of ten", mixed_bytes(1000, 2), 0x10000 - 512},
         {"mixed at a high offset", mixed_bytes(700, 3), 0xffffffffffff0000},
         {"short", mixed_bytes(63, 4), 0},
     };
-    const std::vector<unsigned char> random = random_bytes(8192, 5);
-    const std::vector<std::string_view> variants = listing::text_variants();
-    ASSERT_FALSE(variants.empty());
-    ASSERT_EQ(variants.back(), "portable");
+    const std::string_view variant = GetParam().name;
     for (const char* locale : {"C.UTF-8", "C"}) {
         const InLocale in_locale(locale);
         ASSERT_TRUE(in_locale.ok()) << locale;
         for (const TextEncoding encoding :
              {TextEncoding::shift_jis, TextEncoding::euc_jp, TextEncoding::utf_8}) {
             for (const auto& input : inputs) {
-                const std::vector<unsigned char>& bytes =
-                    input.bytes.empty() ? random : input.bytes;
+                const std::vector<unsigned char>& bytes = input.bytes;
                 // The same bytes in two calls, cut where a block would end.
                 const std::size_t first = bytes.size() > 256 ? 256 : bytes.size();
                 const auto both = [&] {
@@ -329,16 +333,24 @@ TEST(TextColumn, EveryVariantWritesWhatThePortableOneWrites) {
                 };
                 ASSERT_TRUE(listing::use_text_variant("portable"));
                 const std::string want = both();
-                for (const std::string_view variant : variants) {
-                    ASSERT_TRUE(listing::use_text_variant(variant));
-                    EXPECT_EQ(both(), want) << variant << ", " << input.name << ", encoding "
-                                            << static_cast<int>(encoding) << ", " << locale;
-                }
+                ASSERT_TRUE(listing::use_text_variant(variant));
+                EXPECT_EQ(both(), want) << variant << ", " << input.name << ", encoding "
+                                        << static_cast<int>(encoding) << ", " << locale;
             }
         }
     }
-    EXPECT_TRUE(listing::use_text_variant(variants.front()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, TextVariants, ::testing::ValuesIn(listing::built_text_variants()),
+                         variant_name);
+
+TEST(TextVariantNames, FastestFirstPortableLastAndUnknownRefused) {
+    const std::vector<std::string_view> names = listing::text_variants();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "portable");
     EXPECT_FALSE(listing::use_text_variant("none"));
+    EXPECT_TRUE(listing::use_text_variant("portable"));
+    EXPECT_TRUE(listing::use_text_variant(names.front()));
 }
 
 }  // namespace
