@@ -30,15 +30,26 @@ namespace {
 struct Variant {
     std::string_view name;
     InstructionSet needs;
-    bool avx512;  // the lines that put_lines_avx512() can write are its
+#if defined(__x86_64__) || defined(__i386__)
+    // The vector code for whole lines, where the converter has `usable`.
+    PutLines put_lines;
+    bool Converter::*usable;
+#endif
 };
 
-// The fastest first; the last one runs anywhere.
+// The fastest first; the last one, put_column() alone, runs anywhere.
 constexpr Variant variants[] = {
 #if defined(__x86_64__) || defined(__i386__)
-    {"avx512", InstructionSet::avx512, true},
+    {"avx512", InstructionSet::avx512, put_lines_avx512, &Converter::byte_rows},
+    {"avx2", InstructionSet::avx2, put_lines_avx2, &Converter::in_runs},
+    {"ssse3", InstructionSet::ssse3, put_lines_ssse3, &Converter::in_runs},
+#if defined(__SSE2__)
+    {"sse2", InstructionSet::base, put_lines_sse2, &Converter::in_runs},
 #endif
-    {"portable", InstructionSet::base, false},
+    {"portable", InstructionSet::base, nullptr, nullptr},
+#else
+    {"portable", InstructionSet::base},
+#endif
 };
 
 // The variant in use: the fastest, until use_text_variant() says otherwise.
@@ -48,11 +59,9 @@ std::atomic<const Variant*>& current_variant() {
     return current;
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-bool avx512_in_use() {
-    return current_variant().load(std::memory_order_relaxed)->avx512;
+const Variant& variant_in_use() {
+    return *current_variant().load(std::memory_order_relaxed);
 }
-#endif
 
 }  // namespace
 
@@ -399,11 +408,12 @@ char* TextColumn::put_pages(char* out, std::uint64_t offset, const unsigned char
         while (line < lines) {
 #if defined(__x86_64__) || defined(__i386__)
             // The lines that the vector code writes, up to one of its own.
-            if (same_digits && converter_->byte_rows && avx512_in_use()) {
+            if (const Variant& v = variant_in_use();
+                same_digits && v.put_lines != nullptr && (*converter_).*v.usable) {
                 const std::size_t at = done + line * bytes_per_line;
-                const Written written = put_lines_avx512(
-                    *converter_, carry_, carry_dots_, out, p, digits + line_body_size, bytes + at,
-                    n - line * bytes_per_line, count - at + after);
+                const Written written =
+                    v.put_lines(*converter_, carry_, carry_dots_, out, p, digits + line_body_size,
+                                bytes + at, n - line * bytes_per_line, count - at + after);
                 out = written.out;
                 line += written.lines;
                 p += written.lines * (digits + line_body_size);

@@ -408,6 +408,14 @@ struct Converter {
         Look& pair = c.pair_look(p);
         if (pair == not_yet) {
             pair = pack(c.convert(p, 2));
+            if (c.encoding == TextEncoding::euc_jp && p[0] == 0x8f && pair != longer_look) {
+                // The vector code looks 0x8f up with the two bytes after
+                // it, as a character of three: the same look, whatever the
+                // third.
+                for (unsigned third = 0; third < 256; ++third) {
+                    c.threes[p[1] << 8 | third] = pair;
+                }
+            }
         }
         if (pair != longer_look) {
             return pair == too_large ? c.convert(p, 2) : unpack(pair);
@@ -442,7 +450,7 @@ struct Converter {
 };
 
 #if defined(__x86_64__) || defined(__i386__)
-// What the AVX-512 code wrote: up to where, and how many lines.
+// What the vector code wrote: up to where, and how many lines.
 struct Written {
     char* out;
     std::size_t lines;
@@ -457,10 +465,31 @@ struct Written {
 // the line before covers, as put_column() writes it. Stops before a line
 // with a glyph that the tables do not hold yet (which it converts, so that
 // the next one finds it), or that they cannot hold, for put_column().
-// For a converter with byte_rows, on a processor that runs PLIM_TARGET_AVX512.
+using PutLines = Written (*)(Converter& c, std::size_t& carry, bool& carry_dots, char* out,
+                             const char* ascii, std::size_t line_size, const unsigned char* bytes,
+                             std::size_t count, std::size_t available);
+
+// With AVX-512, 64 positions at a time (text_column_simd.cpp), for a
+// converter with byte_rows, on a processor that runs PLIM_TARGET_AVX512.
 __attribute__((target(PLIM_TARGET_AVX512))) Written put_lines_avx512(
     Converter& c, std::size_t& carry, bool& carry_dots, char* out, const char* ascii,
     std::size_t line_size, const unsigned char* bytes, std::size_t count, std::size_t available);
+
+// A line at a time (text_column_lines.cpp), for a converter whose pairs
+// start in runs (in_runs): with AVX2's gathers and SSSE3's shuffles, on a
+// processor that runs PLIM_TARGET_AVX2; with SSSE3's shuffles, where it
+// runs PLIM_TARGET_SSSE3; and with SSE2 alone.
+Written put_lines_avx2(Converter& c, std::size_t& carry, bool& carry_dots, char* out,
+                       const char* ascii, std::size_t line_size, const unsigned char* bytes,
+                       std::size_t count, std::size_t available);
+Written put_lines_ssse3(Converter& c, std::size_t& carry, bool& carry_dots, char* out,
+                        const char* ascii, std::size_t line_size, const unsigned char* bytes,
+                        std::size_t count, std::size_t available);
+#if defined(__SSE2__)
+Written put_lines_sse2(Converter& c, std::size_t& carry, bool& carry_dots, char* out,
+                       const char* ascii, std::size_t line_size, const unsigned char* bytes,
+                       std::size_t count, std::size_t available);
+#endif
 #endif
 
 }  // namespace listing::text
