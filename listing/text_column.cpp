@@ -3,9 +3,6 @@
 #include "listing/text_tables.h"
 #include "listing/variant_table.h"
 
-#include <iconv.h>
-#include <langinfo.h>
-
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -77,8 +74,8 @@ bool use_text_variant(std::string_view name) {
     return detail::use_variant(variants, current_variant(), name);
 }
 
-bool TextColumn::locale_is_ascii() {
-    return std::strcmp(::nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0;
+bool TextColumn::ascii_only() const {
+    return converter_->codec->out_is_ascii();
 }
 
 namespace {
@@ -117,16 +114,17 @@ std::uint64_t positions_of(const unsigned char* lengths, unsigned char n) {
 
 }  // namespace
 
-std::unique_ptr<TextColumn> TextColumn::open(TextEncoding encoding, std::string& error) {
-    const char* name = encoding == TextEncoding::shift_jis ? "CP932"
-                       : encoding == TextEncoding::euc_jp  ? "EUC-JP"
-                       : encoding == TextEncoding::utf_8   ? "UTF-8"
-                                                           : "ASCII";
+std::unique_ptr<TextColumn> TextColumn::open(TextEncoding encoding, std::string& error,
+                                             sys::CharacterSet out) {
+    assert(encoding != TextEncoding::ascii);
     auto converter = std::make_unique<Converter>();
     converter->encoding = encoding;
-    converter->to_wide = ::iconv_open("WCHAR_T", name);
-    if (converter->to_wide == reinterpret_cast<iconv_t>(-1)) {
-        error = std::string("cannot convert from ") + name + ": " + std::strerror(errno);
+    converter->codec =
+        sys::TextCodec::open(encoding == TextEncoding::shift_jis ? sys::MultibyteEncoding::shift_jis
+                             : encoding == TextEncoding::euc_jp  ? sys::MultibyteEncoding::euc_jp
+                                                                 : sys::MultibyteEncoding::utf_8,
+                             out, error);
+    if (!converter->codec) {
         return nullptr;
     }
     std::size_t rows = 0;

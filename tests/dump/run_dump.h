@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/listing/temp_dir.h"
@@ -36,6 +37,8 @@ struct DumpCall {
     std::string in_path;
     const char* locale = "C";  // LC_ALL: the system's reasons in English
     std::string folder;        // the working folder, unless the test's own
+    // More of the environment: names and their values.
+    std::vector<std::pair<std::string, std::string>> environment;
 };
 
 inline std::string slurp(const std::string& path) {
@@ -77,6 +80,9 @@ inline DumpRun run_dump(const TempDir& dir, DumpCall call) {
             ::_exit(127);
         }
         ::setenv("LC_ALL", call.locale, 1);
+        for (const auto& [name, value] : call.environment) {
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(PLIM_DUMP_PATH));
         for (const auto& a : call.args) {

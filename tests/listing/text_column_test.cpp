@@ -222,7 +222,11 @@ TEST(TextColumn, CharactersCutByALineEndOrTheEnd) {
 TEST(TextColumn, CLocaleShowsOnlyAscii) {
     const InLocale c("C");
     ASSERT_TRUE(c.ok());
-    EXPECT_TRUE(listing::TextColumn::locale_is_ascii());
+    std::string error;
+    EXPECT_TRUE(listing::TextColumn::open(listing::TextEncoding::utf_8, error)->ascii_only());
+    EXPECT_FALSE(
+        listing::TextColumn::open(listing::TextEncoding::utf_8, error, sys::CharacterSet::utf_8)
+            ->ascii_only());
     const auto bytes = bytes_of(
         "A\x93\xfa\x96\x7b"
         "B");
@@ -235,7 +239,7 @@ TEST(TextColumn, CLocaleShowsOnlyAscii) {
     EXPECT_EQ(columns(text_pages(listing::TextEncoding::shift_jis, cut)),
               (std::vector<std::string>{std::string(15, 'a') + ". | ", column(".B", 2)}));
     const InLocale utf8("C.UTF-8");
-    EXPECT_FALSE(listing::TextColumn::locale_is_ascii());
+    EXPECT_FALSE(listing::TextColumn::open(listing::TextEncoding::utf_8, error)->ascii_only());
 }
 
 // Bytes as files hold them: ASCII words, pairs and triples of each of the
