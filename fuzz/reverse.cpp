@@ -59,7 +59,10 @@ Parsed parse(std::string_view text, std::size_t piece) {
         pending.append(text.substr(given, n));
         given += n;
         const bool at_end = given == text.size();
-        const std::size_t read = parser.parse(pending, at_end, result.bytes);
+        // A copy of exactly what is pending, which AddressSanitizer guards.
+        const std::vector<char> exact(pending.begin(), pending.end());
+        const std::size_t read =
+            parser.parse(std::string_view(exact.data(), exact.size()), at_end, result.bytes);
         CHECK_IN(read <= pending.size(), pending);
         pending.erase(0, read);
         if (parser.error()) {

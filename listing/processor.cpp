@@ -3,6 +3,10 @@
 #include <array>
 #include <cstdlib>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 namespace listing {
 namespace {
 
@@ -12,6 +16,15 @@ struct Feature {
     bool present;
     const char* name;
 };
+
+#if defined(__x86_64__) || defined(__i386__)
+// LZCNT (ABM on AMD), which not every compiler's __builtin_cpu_supports()
+// knows: bit 5 of ECX of the extended leaf 0x80000001.
+bool has_lzcnt() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(0x80000001, &a, &b, &c, &d) != 0 && (c & (1u << 5)) != 0;
+}
+#endif
 
 // What `set` needs beyond the set before it, as the processor says.
 std::string missing_features(InstructionSet set) {
@@ -29,7 +42,7 @@ std::string missing_features(InstructionSet set) {
             features = {{{__builtin_cpu_supports("avx2") != 0, "AVX2"},
                          {__builtin_cpu_supports("bmi") != 0, "BMI1"},
                          {__builtin_cpu_supports("bmi2") != 0, "BMI2"},
-                         {__builtin_cpu_supports("lzcnt") != 0, "LZCNT"},
+                         {has_lzcnt(), "LZCNT"},
                          {__builtin_cpu_supports("popcnt") != 0, "POPCNT"}}};
             break;
         case InstructionSet::avx512:

@@ -241,15 +241,21 @@ class ParseVariants : public ::testing::TestWithParam<listing::BuiltVariant> {
         bool operator==(const Read&) const = default;
     };
 
-    // What `variant` reads of `text` as full lines or full pages from `offset`.
+    // What `variant` reads of `text` as full lines or full pages from `offset`:
+    // from a copy of exactly its size, into room for exactly the most that it
+    // may read, so that a read or a write past either shows under the
+    // address sanitizer.
     static Read read(std::string_view variant, bool pages, std::string_view text,
                      std::uint64_t offset) {
         EXPECT_TRUE(listing::use_parse_variant(variant));
-        std::vector<unsigned char> bytes(text.size());
-        const std::size_t count = pages ? listing::detail::chosen_read_full_pages()(
-                                              text.data(), text.size(), offset, bytes.data(), 1000)
-                                        : listing::detail::chosen_read_full_lines()(
-                                              text.data(), text.size(), offset, bytes.data(), 1000);
+        const std::vector<char> exact(text.begin(), text.end());
+        const std::size_t most = text.size() / (pages ? 1476 : 82) + 1;
+        std::vector<unsigned char> bytes(most * (pages ? 256 : 16));
+        const std::size_t count = pages
+                                      ? listing::detail::chosen_read_full_pages()(
+                                            exact.data(), exact.size(), offset, bytes.data(), most)
+                                      : listing::detail::chosen_read_full_lines()(
+                                            exact.data(), exact.size(), offset, bytes.data(), most);
         bytes.resize(count * (pages ? 256 : 16));
         return {count, bytes};
     }

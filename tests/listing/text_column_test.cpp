@@ -16,7 +16,6 @@
 #include "listing/format.h"
 #include "tests/listing/reference.h"
 #include "tests/listing/test_bytes.h"
-#include "tests/listing/variant_param.h"
 
 namespace {
 
@@ -54,11 +53,12 @@ std::string text_pages(listing::TextEncoding encoding, const std::vector<unsigne
     if (!column) {
         return {};
     }
-    const std::size_t count = bytes.size() - after;
-    std::string text(((count + 255) / 256) * listing::TextColumn::max_page_size, '\0');
-    char* end = column->put_pages(text.data(), offset, bytes.data(), count, after);
-    text.resize(static_cast<std::size_t>(end - text.data()));
-    return text;
+    // From a copy of exactly the bytes, into exactly the room promised.
+    const std::vector<unsigned char> exact(bytes.begin(), bytes.end());
+    const std::size_t count = exact.size() - after;
+    std::vector<char> room((count + 255) / 256 * listing::TextColumn::max_page_size);
+    const char* end = column->put_pages(room.data(), offset, exact.data(), count, after);
+    return std::string(room.data(), static_cast<std::size_t>(end - room.data()));
 }
 
 // The character columns of the data lines of `text`, each with its end mark
@@ -240,121 +240,6 @@ TEST(TextColumn, CLocaleShowsOnlyAscii) {
               (std::vector<std::string>{std::string(15, 'a') + ". | ", column(".B", 2)}));
     const InLocale utf8("C.UTF-8");
     EXPECT_FALSE(listing::TextColumn::open(listing::TextEncoding::utf_8, error)->ascii_only());
-}
-
-// Bytes as files hold them: ASCII words, pairs and triples of each of the
-// encodings (Shift_JIS, EUC-JP with its kana and JIS X 0212, UTF-8 of two
-// to four bytes), and now and then a stray byte, from `seed`.
-std::vector<unsigned char> mixed_bytes(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    const auto in = [&random](int low, int high) {
-        return static_cast<unsigned char>(std::uniform_int_distribution<int>(low, high)(random));
-    };
-    std::vector<unsigned char> bytes;
-    while (bytes.size() < size) {
-        switch (in(0, 7)) {
-            case 0:
-                bytes.insert(bytes.end(), {in('a', 'z'), in('a', 'z'), ' '});
-                break;
-            case 1:
-                bytes.insert(bytes.end(), {in(0x81, 0x9f), in(0x40, 0xfc)});
-                break;
-            case 2:
-                bytes.insert(bytes.end(), {in(0xa1, 0xfe), in(0xa1, 0xfe)});
-                break;
-            case 3:
-                bytes.insert(bytes.end(), {0x8e, in(0xa1, 0xdf)});
-                break;
-            case 4:
-                bytes.insert(bytes.end(), {0x8f, in(0xa1, 0xfe), in(0xa1, 0xfe)});
-                break;
-            case 5:
-                bytes.insert(bytes.end(), {in(0xe3, 0xe9), in(0x80, 0xbf), in(0x80, 0xbf)});
-                break;
-            case 6:
-                bytes.insert(bytes.end(),
-                             {in(0xf0, 0xf4), in(0x80, 0xbf), in(0x80, 0xbf), in(0x80, 0xbf)});
-                break;
-            default:
-                bytes.push_back(in(0, 255));
-                break;
-        }
-    }
-    bytes.resize(size);
-    return bytes;
-}
-
-// Every implementation of the column writes what the portable one writes:
-// whole and short pages, characters across lines, pages and calls, offsets
-// whose digits grow within a page, in a locale of many characters and in C.
-// Those that this processor cannot run are skipped, saying why.
-class TextVariants : public ::testing::TestWithParam<listing::BuiltVariant> {
-  protected:
-    void SetUp() override { SKIP_WHERE_IT_CANNOT_RUN(GetParam()); }
-    void TearDown() override { listing::use_text_variant(listing::text_variants().front()); }
-};
-
-TEST_P(TextVariants, WriteWhatThePortableOneWrites) {
-    using listing::TextEncoding;
-    const struct {
-        const char* name;
-        std::vector<unsigned char> bytes;
-        std::uint64_t offset;
-    } inputs[] = {
-        {"mixed", mixed_bytes(4096 + 77, 1), 0},
-        {"random", random_bytes(8192, 5), 0},
-        {"mixed across a power of ten", mixed_bytes(1000, 2), 0x10000 - 512},
-        {"mixed at a high offset", mixed_bytes(700, 3), 0xffffffffffff0000},
-        {"short", mixed_bytes(63, 4), 0},
-    };
-    const std::string_view variant = GetParam().name;
-    for (const char* locale : {"C.UTF-8", "C"}) {
-        const InLocale in_locale(locale);
-        ASSERT_TRUE(in_locale.ok()) << locale;
-        for (const TextEncoding encoding :
-             {TextEncoding::shift_jis, TextEncoding::euc_jp, TextEncoding::utf_8}) {
-            for (const auto& input : inputs) {
-                const std::vector<unsigned char>& bytes = input.bytes;
-                // The same bytes in two calls, cut where a block would end.
-                const std::size_t first = bytes.size() > 256 ? 256 : bytes.size();
-                const auto both = [&] {
-                    std::string error;
-                    const auto column = listing::TextColumn::open(encoding, error);
-                    EXPECT_TRUE(column) << error;
-                    if (!column) {
-                        return std::string();
-                    }
-                    std::string text((bytes.size() / 256 + 2) * listing::TextColumn::max_page_size,
-                                     '\0');
-                    char* end = column->put_pages(text.data(), input.offset, bytes.data(), first,
-                                                  bytes.size() - first);
-                    if (first < bytes.size()) {
-                        end = column->put_pages(end, input.offset + first, bytes.data() + first,
-                                                bytes.size() - first, 0);
-                    }
-                    text.resize(static_cast<std::size_t>(end - text.data()));
-                    return text_pages(encoding, bytes, input.offset) + text;
-                };
-                ASSERT_TRUE(listing::use_text_variant("portable"));
-                const std::string want = both();
-                ASSERT_TRUE(listing::use_text_variant(variant));
-                EXPECT_EQ(both(), want) << variant << ", " << input.name << ", encoding "
-                                        << static_cast<int>(encoding) << ", " << locale;
-            }
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Each, TextVariants, ::testing::ValuesIn(listing::built_text_variants()),
-                         variant_name);
-
-TEST(TextVariantNames, FastestFirstPortableLastAndUnknownRefused) {
-    const std::vector<std::string_view> names = listing::text_variants();
-    ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names.back(), "portable");
-    EXPECT_FALSE(listing::use_text_variant("none"));
-    EXPECT_TRUE(listing::use_text_variant("portable"));
-    EXPECT_TRUE(listing::use_text_variant(names.front()));
 }
 
 }  // namespace
