@@ -225,30 +225,30 @@ Written put_lines_avx512(Converter& c, std::size_t& carry, bool& carry_dots, cha
         for (int g = 0; g < 4; ++g) {
             _mm512_store_si512(reinterpret_cast<__m512i*>(looks + 16 * g), block.looks[g]);
         }
-        // The lines up to the first with a glyph that the tables do not hold.
-        const std::size_t lines_here = (here + bytes_per_line - 1) / bytes_per_line;
-        const std::size_t good =
-            slow == 0 ? lines_here
-                      : static_cast<std::size_t>(__builtin_ctzll(slow)) / bytes_per_line;
-        const std::uint64_t taken_lines =
-            in_block & _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(bytes_per_line * good));
         // Where characters start, after the cells that a character from
-        // before covers: in all those lines at once, or walked where a
-        // character of three bytes stands.
+        // before covers: in the whole block at once, or walked where a
+        // character of three bytes stands (to the first glyph that the
+        // tables do not hold, whose length they do not tell).
+        const std::size_t lines_here = (here + bytes_per_line - 1) / bytes_per_line;
         const std::size_t covered = cells_covered < here ? cells_covered : here;
-        const std::uint64_t from = taken_lines & (~std::uint64_t{0} << covered);
+        const std::uint64_t from = in_block & (~std::uint64_t{0} << covered);
         std::uint64_t starts = 0;
         if (!starts_at_once(c.encoding, from, twos, threes, starts)) {
-            for (std::size_t j = covered; j < bytes_per_line * good && j < here;
-                 j += length_of(looks[j])) {
+            for (std::size_t j = covered; j < here;) {
                 starts |= std::uint64_t{1} << j;
+                const std::size_t length = length_of(looks[j]);
+                if (length == 0) {
+                    break;
+                }
+                j += length;
             }
         }
-        // A line with a wide glyph is put_column()'s too.
-        std::size_t lines = good;
-        if (const std::uint64_t too_wide = starts & kinds.wide; too_wide != 0) {
-            lines = static_cast<std::size_t>(__builtin_ctzll(too_wide)) / bytes_per_line;
-        }
+        // The lines before the first where a glyph that the tables do not
+        // hold starts, or one that takes more than four characters: those
+        // are put_column()'s.
+        const std::uint64_t bad = starts & (slow | kinds.wide);
+        const std::size_t lines =
+            bad == 0 ? lines_here : static_cast<std::size_t>(__builtin_ctzll(bad)) / bytes_per_line;
         for (std::size_t g = 0; g < lines; ++g, ++line) {
             const std::size_t first = g * bytes_per_line;
             const std::size_t k = here - first < bytes_per_line ? here - first : bytes_per_line;
