@@ -16,10 +16,12 @@
 #include "listing/text_column.h"
 #include "listing/text_widths.h"
 #include "tests/listing/test_bytes.h"
+#include "tests/listing/text_cases.h"
 
 namespace {
 
 using listing::TextEncoding;
+using text_cases::columns;
 
 // The pages of `bytes` by the column for `encoding`, in UTF-8.
 std::string utf_8_pages(TextEncoding encoding, const std::vector<unsigned char>& bytes) {
@@ -32,20 +34,6 @@ std::string utf_8_pages(TextEncoding encoding, const std::vector<unsigned char>&
     std::vector<char> room((bytes.size() + 255) / 256 * listing::TextColumn::max_page_size);
     const char* end = column->put_pages(room.data(), 0, bytes.data(), bytes.size(), 0);
     return std::string(room.data(), static_cast<std::size_t>(end - room.data()));
-}
-
-// The character columns of the data lines of `pages`, with their end marks.
-std::vector<std::string> columns(const std::string& pages) {
-    std::vector<std::string> result;
-    for (std::size_t at = 0; at < pages.size();) {
-        const std::size_t end = pages.find("\r\n", at);
-        const std::string_view line(pages.data() + at, end - at);
-        if (line.size() > 61 && line[0] >= '0' && line[0] <= '9') {
-            result.emplace_back(line.substr(61));
-        }
-        at = end + 2;
-    }
-    return result;
 }
 
 // Where the cells of a column go: "." for a byte not shown, " " for a
@@ -76,71 +64,9 @@ std::uint64_t digest(std::string_view text, std::uint64_t hash = 0xcbf29ce484222
     return hash;
 }
 
-// A column of `text`, which takes `taken` cells, filled to 16 and closed.
-std::string column(const std::string& text, std::size_t taken) {
-    return text + std::string(16 - taken, ' ') + " | ";
-}
-
+// Every case of text_cases.h, in UTF-8 whatever the locale.
 TEST(TextCells, CharactersInTheirCells) {
-    const std::string fifteen(15, 'a');
-    const struct {
-        const char* name;
-        TextEncoding encoding;
-        std::string bytes;
-        std::vector<std::string> columns;
-    } cases[] = {
-        // 日本語 in two bytes each, full width; ｱ in one byte, half width.
-        {"Shift_JIS",
-         TextEncoding::shift_jis,
-         "A\x93\xfa\x96\x7b\x8c\xea\xb1\\~",
-         {column("A日本語ｱ\\~", 10)}},
-        // NEC's ① and IBM's ⅰ, of one cell (ambiguous width) and a space;
-        // IBM's 纊; ～, full width; users' own, private: not shown.
-        {"Shift_JIS extensions",
-         TextEncoding::shift_jis,
-         "\x87\x40\xfa\x40\xed\x40\x81\x60\xf0\x40",
-         {column("① ⅰ 纊～..", 10)}},
-        // An unassigned pair, a lead byte whose next byte cannot follow it,
-        // and single bytes that are no character.
-        {"Shift_JIS none",
-         TextEncoding::shift_jis,
-         "\x85\x40\x81\x20\x80\xa0\xfd\xff",
-         {column(".@. ....", 8)}},
-        {"Shift_JIS past a line",
-         TextEncoding::shift_jis,
-         fifteen + "\x8a\xbf"
-                   "b",
-         {fifteen + "漢| ", column(" b", 2)}},
-        // 日本, ｱ in two bytes (half width), 〜 full width.
-        {"EUC-JP",
-         TextEncoding::euc_jp,
-         "\xc6\xfc\xcb\xdc\x8e\xb1z\xa1\xc1",
-         {column("日本ｱ z〜", 9)}},
-        // Bytes that cannot follow the lead byte before them, which then
-        // count on their own; a pair of the rows for users' own characters.
-        {"EUC-JP none",
-         TextEncoding::euc_jp,
-         "\xa1z\x8e\xe0z\xda\x45\xf5\xa1z",
-         {column(".z..z.E..z", 10)}},
-        // 日 of three bytes, é of two, 😀 of four, each with its spaces; ｱ
-        // of three in one cell.
-        {"UTF-8",
-         TextEncoding::utf_8,
-         "\xe6\x97\xa5\xc3\xa9\xf0\x9f\x98\x80x\xef\xbd\xb1",
-         {column("日 é 😀  xｱ  ", 13)}},
-        // A line feed, a lone continuation byte, a lead byte cut, an
-        // overlong form, a surrogate, DEL, a C1 control, past U+10FFFF.
-        {"UTF-8 none",
-         TextEncoding::utf_8,
-         "\n\x80\xc3z\xc0\x80\xed\xa0\x80\x7f\xc2\x85",
-         {column("...z........", 12)}},
-        {"UTF-8 past a line",
-         TextEncoding::utf_8,
-         fifteen + "\xe6\x97\xa5"
-                   "b",
-         {fifteen + "日| ", column("  b", 3)}},
-    };
-    for (const auto& c : cases) {
+    for (const text_cases::Case& c : text_cases::all()) {
         const std::vector<unsigned char> bytes(c.bytes.begin(), c.bytes.end());
         EXPECT_EQ(columns(utf_8_pages(c.encoding, bytes)), c.columns) << c.name;
     }

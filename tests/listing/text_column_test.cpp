@@ -16,8 +16,12 @@
 #include "listing/format.h"
 #include "tests/listing/reference.h"
 #include "tests/listing/test_bytes.h"
+#include "tests/listing/text_cases.h"
 
 namespace {
+
+using text_cases::column;
+using text_cases::columns;
 
 // Runs the test in the locale `name` (this thread only) and back.
 class InLocale {
@@ -61,18 +65,6 @@ std::string text_pages(listing::TextEncoding encoding, const std::vector<unsigne
     return std::string(room.data(), static_cast<std::size_t>(end - room.data()));
 }
 
-// The character columns of the data lines of `text`, each with its end mark
-// (" | ", or "| " after a character that overhangs the last cell).
-std::vector<std::string> columns(const std::string& text) {
-    std::vector<std::string> result;
-    for (const std::string& line : reference::lines(text)) {
-        if (line.size() > 61 && line[0] >= '0' && line[0] <= '9') {
-            result.push_back(line.substr(61));
-        }
-    }
-    return result;
-}
-
 // Everything but the character column is what the ASCII listing has.
 void expect_ascii_listing_apart_from_the_column(const std::string& text,
                                                 const std::vector<unsigned char>& bytes,
@@ -88,11 +80,6 @@ void expect_ascii_listing_apart_from_the_column(const std::string& text,
     }
 }
 
-// A column of `text`, which takes `cells` cells, filled to 16 and closed.
-std::string column(const std::string& text, std::size_t cells) {
-    return text + std::string(16 - cells, ' ') + " | ";
-}
-
 TEST(TextColumn, EncodingNames) {
     EXPECT_EQ(listing::text_encoding("ascii"), listing::TextEncoding::ascii);
     EXPECT_EQ(listing::text_encoding("shift_jis"), listing::TextEncoding::shift_jis);
@@ -103,100 +90,27 @@ TEST(TextColumn, EncodingNames) {
     EXPECT_FALSE(listing::text_encoding(""));
 }
 
+// Every case of text_cases.h in a UTF-8 locale, everything but the column
+// as the ASCII listing has it.
 TEST(TextColumn, CharactersInTheirCells) {
     const InLocale utf8("C.UTF-8");
     ASSERT_TRUE(utf8.ok());
-    using listing::TextEncoding;
-    const struct {
-        const char* name;
-        TextEncoding encoding;
-        std::string bytes;
-        std::vector<std::string> columns;
-    } cases[] = {
-        // 日本語 in two bytes each, full width; ｱ in one byte, half width.
-        {"Shift_JIS",
-         TextEncoding::shift_jis,
-         "A\x93\xfa\x96\x7b\x8c\xea\xb1\\~",
-         {column("A日本語ｱ\\~", 10)}},
-        // 日本 in two bytes each; ｱ in two bytes (SS2), half width; 丂 in three.
-        {"EUC-JP", TextEncoding::euc_jp, "\xc6\xfc\xcb\xdc\x8e\xb1z", {column("日本ｱ z", 7)}},
-        {"EUC-JP JIS X 0212", TextEncoding::euc_jp, "\x8f\xb0\xa1!", {column("丂 !", 4)}},
-        // 日 in three bytes, é in two, 😀 in four, all followed by spaces.
-        {"UTF-8",
-         TextEncoding::utf_8,
-         "\xe6\x97\xa5\xc3\xa9\xf0\x9f\x98\x80x",
-         {column("日 é 😀  x", 10)}},
-        // A line feed, a lone trail byte, a lead byte with no trail, an
-        // overlong form, a surrogate, DEL, a C1 control (U+0085): all ".". In Shift_JIS and EUC-JP
-        // an undefined byte, and a lead byte whose trail byte cannot follow
-        // it, which then counts on its own.
-        {"UTF-8 invalid",
-         TextEncoding::utf_8,
-         "\n\x80\xc3z\xc0\x80\xed\xa0\x80\x7f\xc2\x85",
-         {column("...z........", 12)}},
-        {"Shift_JIS invalid",
-         TextEncoding::shift_jis,
-         "\x80\xa0\x81\x20\xfd\xff\x85\x40",
-         {column("... ...@", 8)}},
-        {"EUC-JP invalid", TextEncoding::euc_jp, "\xa1z\x8e\xe0", {column(".z..", 4)}},
-    };
-    for (const auto& c : cases) {
+    for (const text_cases::Case& c : text_cases::all()) {
         const auto bytes = bytes_of(c.bytes);
         const std::string text = text_pages(c.encoding, bytes);
-        EXPECT_EQ(columns(text), c.columns) << c.name;
+        EXPECT_EQ(text_cases::columns(text), c.columns) << c.name;
         expect_ascii_listing_apart_from_the_column(text, bytes);
     }
 }
 
 // A character that runs past the end of a line stands on the line where it
 // starts; the next line has spaces for its remaining cells, on the next
-// page too. One that the end of the bytes cuts is ".".
-TEST(TextColumn, CharactersCutByALineEndOrTheEnd) {
+// page too, and across two calls.
+TEST(TextColumn, CharactersAcrossAPageAndTwoCalls) {
     const InLocale utf8("C.UTF-8");
     ASSERT_TRUE(utf8.ok());
     using listing::TextEncoding;
     const std::string fifteen(15, 'a');
-    const std::string fourteen(14, 'a');
-    const struct {
-        const char* name;
-        TextEncoding encoding;
-        std::string bytes;
-        std::vector<std::string> columns;
-    } cases[] = {
-        // 漢 from the 16th cell: its second half takes the space before "|".
-        {"Shift_JIS in the last cell",
-         TextEncoding::shift_jis,
-         fifteen + "\x8a\xbf"
-                   "b",
-         {fifteen + "漢| ", column(" b", 2)}},
-        // 日 in cells 15 and 16, its third byte on the next line.
-        {"UTF-8 of three from cell 15",
-         TextEncoding::utf_8,
-         fourteen + "\xe6\x97\xa5"
-                    "b",
-         {fourteen + "日 | ", column(" b", 2)}},
-        {"UTF-8 of three from cell 16",
-         TextEncoding::utf_8,
-         fifteen + "\xe6\x97\xa5"
-                   "b",
-         {fifteen + "日| ", column("  b", 3)}},
-        {"UTF-8 of four from cell 15",
-         TextEncoding::utf_8,
-         fourteen + "\xf0\x9f\x98\x80"
-                    "b",
-         {fourteen + "😀 | ", column("  b", 3)}},
-        {"cut by the end", TextEncoding::shift_jis, "a\x8a", {column("a.", 2)}},
-        {"cut by the end, UTF-8",
-         TextEncoding::utf_8,
-         fourteen + "\xe6\x97",
-         {column(fourteen + "..", 16)}},
-    };
-    for (const auto& c : cases) {
-        const auto bytes = bytes_of(c.bytes);
-        const std::string text = text_pages(c.encoding, bytes);
-        EXPECT_EQ(columns(text), c.columns) << c.name;
-        expect_ascii_listing_apart_from_the_column(text, bytes);
-    }
     // Across a page and across two calls, as plim-dump reads in blocks.
     std::string page(255, 'a');
     const auto bytes = bytes_of(page + "\x8a\xbf" + std::string(15, 'b'));
