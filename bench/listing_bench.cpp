@@ -8,6 +8,9 @@
 // - Text/<encoding>_<input>: TextColumn::put_pages(), the character column in
 //   another encoding, over 1 MiB of random bytes and of Japanese text in that
 //   encoding (throughput in input bytes per second, as Format);
+// - Text/<implementation>/<encoding>_<input>: the same with each
+//   implementation of the column that this processor runs ("portable",
+//   put_column() alone, is the one for processors other than x86);
 // - Parse: the listing of 1 MiB of random bytes read back by ListingParser,
 //   in blocks as plim-dump -r reads them (throughput in bytes of listing);
 // - Parse/<implementation>: the same with each implementation of full lines
@@ -128,6 +131,27 @@ void register_variants() {
 }
 
 void ParseWith(benchmark::State& state, std::string_view variant);
+void TextWith(benchmark::State& state, std::string_view variant, listing::TextEncoding encoding,
+              bool text);
+
+void register_text_variants() {
+    const struct {
+        const char* name;
+        listing::TextEncoding encoding;
+        bool text;
+    } inputs[] = {
+        {"shift_jis_text", listing::TextEncoding::shift_jis, true},
+        {"shift_jis_random", listing::TextEncoding::shift_jis, false},
+        {"utf_8_text", listing::TextEncoding::utf_8, true},
+    };
+    for (const std::string_view variant : listing::text_variants()) {
+        for (const auto& input : inputs) {
+            const std::string name = "Text/" + std::string(variant) + "/" + input.name;
+            benchmark::RegisterBenchmark(name.c_str(), TextWith, variant, input.encoding,
+                                         input.text);
+        }
+    }
+}
 
 void register_parse_variants() {
     for (const std::string_view variant : listing::parse_variants()) {
@@ -192,6 +216,16 @@ void Text(benchmark::State& state, listing::TextEncoding encoding, bool text) {
     ::uselocale(old);
     ::freelocale(utf8);
 }
+void TextWith(benchmark::State& state, std::string_view variant, listing::TextEncoding encoding,
+              bool text) {
+    if (!listing::use_text_variant(variant)) {
+        state.SkipWithError("this processor cannot run it");
+        return;
+    }
+    Text(state, encoding, text);
+    listing::use_text_variant(listing::text_variants().front());
+}
+
 BENCHMARK_CAPTURE(Text, shift_jis_random, listing::TextEncoding::shift_jis, false);
 BENCHMARK_CAPTURE(Text, shift_jis_text, listing::TextEncoding::shift_jis, true);
 BENCHMARK_CAPTURE(Text, euc_jp_random, listing::TextEncoding::euc_jp, false);
@@ -289,6 +323,7 @@ BENCHMARK(PageFloor);
 int main(int argc, char** argv) {
     register_variants();
     register_parse_variants();
+    register_text_variants();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

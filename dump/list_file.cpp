@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "dump/messages.h"
+#include "dump/system.h"
 #include "listing/format.h"
 #include "listing/text_column.h"
 #include "system/translation.h"
@@ -17,20 +18,26 @@ static_assert(block_size % listing::bytes_per_page == 0);
 int list_file(const Options& options, Input& input, const Input::Kind& kind,
               const std::string& name, const Write& write) {
     std::unique_ptr<listing::TextColumn> column;
+    sys::CharacterSet characters = sys::CharacterSet::locale;
     if (options.text != listing::TextEncoding::ascii) {
         std::string error;
-        column = listing::TextColumn::open(options.text, error);
+        characters = text_character_set(options);
+        column = listing::TextColumn::open(options.text, error, characters);
         if (!column) {
+            // What the command line asks for, which this system cannot do.
             say("--text: " + error);
-            return 1;
+            return 2;
         }
-        if (listing::TextColumn::locale_is_ascii()) {
+        if (column->ascii_only()) {
             say(
                 _("warning: the locale's character set is ASCII alone, so every other character "
                   "shows as \".\" (a UTF-8 locale shows them: LC_ALL=C.UTF-8)"));
         }
+        if (characters == sys::CharacterSet::utf_8) {
+            show_standard_output_as_characters();
+        }
     }
-    const std::string name_line = listing::file_name_line(listed_path(options.path));
+    const std::string name_line = listing::file_name_line(listed_path(options.path, characters));
     if (!write(name_line)) {
         return write_refused;
     }

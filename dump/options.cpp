@@ -50,7 +50,9 @@ void print_help() {
           "                         (the default, as Plim saves it), shift_jis (CP932,\n"
           "                         as Windows writes it), euc-jp or utf-8; characters\n"
           "                         appear in the locale's character set (only ASCII\n"
-          "                         under the C locale), every other byte as \".\"\n");
+          "                         under the C locale; on Windows the ANSI code page,\n"
+          "                         or characters on a console), every other byte as\n"
+          "                         \".\"\n");
     help +=
         _("  -r, --reverse        read a listing in Plim's format back into its bytes;\n"
           "                         a line that is not in the format is an error naming\n"
@@ -78,7 +80,8 @@ void print_help() {
     help += "\n";
     help +=
         _("Exit status: 0 when all went well, 1 when a file could not be read or\n"
-          "written or a listing is not in the format, 2 for a wrong command line.\n");
+          "written or a listing is not in the format, 2 for a wrong command line\n"
+          "(--text with an encoding that the system cannot convert among them).\n");
     write_standard_output_text(help);
 }
 

@@ -17,6 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "dump/options.h"
+#include "system/text_codec.h"
+
 namespace dump {
 
 // The program; returns its exit status.
@@ -66,9 +69,21 @@ class Input {
 // listing would wait on for typing.
 bool standard_input_is_terminal();
 
-// Writes all of `bytes` to standard output, as they are. Returns 0, or the
-// system's error.
+// Writes all of `bytes` to standard output, as they are (but see
+// show_standard_output_as_characters()). Returns 0, or the system's error.
 int write_standard_output(std::string_view bytes);
+
+// The character set that --text writes the characters in: UTF-8 where
+// standard output is a Windows console (and not -o), which then shows them
+// as characters; otherwise the locale's (on Windows the ANSI code page), as
+// plim-dump's other text.
+sys::CharacterSet text_character_set(const Options& options);
+
+// What write_standard_output() is given from now on is UTF-8 text, which a
+// Windows console shows as its characters (a file or a pipe still gets the
+// bytes as they are). Nothing on POSIX, where text_character_set() never
+// asks for it.
+void show_standard_output_as_characters();
 
 // Closes standard output, so that a write error that the system reports
 // late shows. Returns 0, or the system's error.
@@ -76,8 +91,10 @@ int close_standard_output();
 
 // The path as the file-name line shows it: its own bytes on POSIX; on
 // Windows in the ANSI code page, as Plim's Save writes the listing, with "?"
-// for a character that the code page lacks.
-std::string listed_path(const std::string& path);
+// for a character that the code page lacks, or as it is (WTF-8) for a
+// listing whose text goes out in UTF-8.
+std::string listed_path(const std::string& path,
+                        sys::CharacterSet characters = sys::CharacterSet::locale);
 
 // Writes `text` to standard error: on a Windows console as its characters,
 // elsewhere on Windows in the ANSI code page.

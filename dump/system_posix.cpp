@@ -89,7 +89,13 @@ int close_standard_output() {
     return ::close(STDOUT_FILENO) == 0 ? 0 : errno;
 }
 
-std::string listed_path(const std::string& path) {
+sys::CharacterSet text_character_set(const Options&) {
+    return sys::CharacterSet::locale;
+}
+
+void show_standard_output_as_characters() {}
+
+std::string listed_path(const std::string& path, sys::CharacterSet) {
     return path;
 }
 

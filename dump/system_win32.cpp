@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dump/options.h"
 #include "dump/system.h"
 #include "system/win32.h"
 #include "system/wtf8.h"
@@ -113,8 +114,57 @@ bool standard_input_is_terminal() {
     return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
+namespace {
+
+// Whether standard output is given UTF-8 text to show as characters.
+bool output_is_text = false;
+
+bool is_console(HANDLE handle) {
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) != 0;
+}
+
+// Writes `text` to the console `console` as its characters, a piece at a
+// time (a console takes some tens of kilobytes at most in one call).
+int write_console(HANDLE console, const std::u16string& text) {
+    constexpr std::size_t piece = 8192;
+    for (std::size_t done = 0; done < text.size();) {
+        std::size_t n = std::min(piece, text.size() - done);
+        if (n < text.size() - done && text[done + n - 1] >= 0xd800 &&
+            text[done + n - 1] <= 0xdbff) {
+            --n;  // a surrogate pair stays whole
+        }
+        DWORD written = 0;
+        if (!WriteConsoleW(console, reinterpret_cast<const wchar_t*>(text.data() + done),
+                           static_cast<DWORD>(n), &written, nullptr)) {
+            return last_error();
+        }
+        if (written == 0) {
+            return ERROR_WRITE_FAULT;
+        }
+        done += written;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int write_standard_output(std::string_view bytes) {
-    return sys::win32::write_all(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output_is_text && is_console(out)) {
+        return write_console(out, sys::from_wtf8(bytes));
+    }
+    return sys::win32::write_all(out, bytes);
+}
+
+sys::CharacterSet text_character_set(const Options& options) {
+    return !options.output && is_console(GetStdHandle(STD_OUTPUT_HANDLE))
+               ? sys::CharacterSet::utf_8
+               : sys::CharacterSet::locale;
+}
+
+void show_standard_output_as_characters() {
+    output_is_text = true;
 }
 
 int close_standard_output() {
@@ -122,7 +172,10 @@ int close_standard_output() {
 }
 
 // The path in the ANSI code page, as Plim's window saves a listing.
-std::string listed_path(const std::string& path) {
+std::string listed_path(const std::string& path, sys::CharacterSet characters) {
+    if (characters == sys::CharacterSet::utf_8) {
+        return path;
+    }
     std::string bytes;
     sys::win32::append_ansi(sys::from_wtf8(path), bytes);
     return bytes;

@@ -1,9 +1,12 @@
-// Fuzz target: the listing text for any bytes at any offset.
+// Fuzz target: the listing text for any bytes at any offset, by every
+// implementation of full lines that this processor runs (each against the
+// checks, and each the same as the scalar one).
 //
 // Input: one byte choosing how the offset is drawn, eight bytes for it (little
 // endian), then the bytes to list, which also serve as a path for the
 // file-name line and the caption. Each buffer has exactly the room that the
-// engine asks for, so that AddressSanitizer sees any write past it.
+// engine asks for, and the bytes are the fuzzer's own, of exactly their
+// size, so that AddressSanitizer sees any read or write past them.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include "fuzz/listing_checks.h"
 #include "fuzz/offsets.h"
 #include "listing/format.h"
+#include "listing/format_variants.h"
 
 namespace {
 
@@ -63,10 +67,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::size_t pages = (count + 255) / 256;
-    std::vector<char> all(pages * listing::max_page_size);
-    const std::string_view all_text =
-        view(all, listing::put_pages(all.data(), offset, bytes, count));
-    checks::pages(all_text, offset, bytes, count);
+    static const std::vector<std::string_view> variants = listing::format_variants();
+    std::string first_text;
+    for (const std::string_view variant : variants) {
+        CHECK_IN(listing::use_format_variant(variant), "");
+        std::vector<char> all(pages * listing::max_page_size);
+        const std::string_view all_text =
+            view(all, listing::put_pages(all.data(), offset, bytes, count));
+        if (variant == variants.front()) {
+            checks::pages(all_text, offset, bytes, count);
+            first_text = all_text;
+        }
+        CHECK_IN(all_text == first_text, all_text);
+    }
+    CHECK_IN(listing::use_format_variant(variants.front()), "");
 
     // The bytes as a path: it stands unchanged, whatever it holds.
     const std::string_view path(reinterpret_cast<const char*>(bytes), count);

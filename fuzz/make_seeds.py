@@ -2,8 +2,8 @@
 """Writes the seed inputs of the fuzz targets: ./fuzz/make_seeds.py fuzz/corpus
 
 Each seed is one case worth starting from, in the input layout that the
-target's source describes (format.cpp, page.cpp, reverse.cpp, text_column.cpp,
-textbox.cpp). The files named by a
+target's source describes (format.cpp, page.cpp, reverse.cpp, parse_lines.cpp,
+text_column.cpp, textbox.cpp). The files named by a
 SHA-1 beside them are inputs that scripts/fuzz found to reach code that the
 seeds do not; an input that once showed a fault belongs there too.
 """
@@ -19,6 +19,7 @@ os.makedirs(f"{out}/page", exist_ok=True)
 os.makedirs(f"{out}/reverse", exist_ok=True)
 os.makedirs(f"{out}/text_column", exist_ok=True)
 os.makedirs(f"{out}/textbox", exist_ok=True)
+os.makedirs(f"{out}/parse_lines", exist_ok=True)
 
 
 def noise(size):
@@ -137,6 +138,28 @@ jis_x_0212 = ("丂丄丅丌丒丟あ" * 40).encode("euc_jp")
 text("jis-x-0212-euc_jp", 1, 0, 0, 0, 0, jis_x_0212[:1000])
 text("jis-x-0212-euc_jp-two-calls", 1, 0, 7, 7, 4, jis_x_0212[1:1000])
 
+# The text column's characters in UTF-8, whatever the locale (bit 3).
+for encoding, codec in ((0, "cp932"), (1, "euc_jp"), (2, "utf-8")):
+    line = (prose + "丂😀é").encode(codec, errors="replace")
+    text(f"japanese-{codec}-in-utf-8", 8 + encoding, 0, 0, 0, 0, line)
+
+
+# What is read: bit 0 pages, else lines; bit 1 the bytes as they are, else
+# the format's lines or pages for them. The change: its place (two bytes),
+# whether there is one, and the byte it puts there.
+def lines(name, mode, offset, what, place, change, by, data):
+    write(f"{out}/parse_lines/{name}", bytes([mode]) + struct.pack("<Q", offset) +
+          bytes([what]) + struct.pack("<H", place) + bytes([change, by]) + data)
+
+
+lines("lines", 0, 0, 0, 0, 0, 0, noise(256))
+lines("pages", 0, 0, 1, 0, 0, 0, noise(1024))
+lines("pages-gain-a-digit", 1 + 4 * 2, 300, 1, 0, 0, 0, noise(1024))
+lines("lines-changed", 0, 992, 0, 200, 1, ord("G"), noise(512))
+lines("pages-changed", 0, 4096, 1, 825, 1, ord(" "), noise(1024))
+lines("large-offset", 2, 2**62, 1, 0, 0, 0, noise(800))
+lines("text-as-is", 0, 0, 2, 0, 0, 0,
+      b"0000000| 00 01 02 03 04 05 06 07 - 08 09 0A 0B 0C 0D 0E 0F | ................ | \r\n")
 
 # The listing view's text: steps as textbox.cpp reads them. A text is given
 # in the characters of its alphabet, in its order.

@@ -2,8 +2,9 @@
 // by every implementation this processor runs, against the portable one.
 //
 // Input, read as far as it goes (missing bytes count as 0):
-//   byte 0      the encoding (low two bits: Shift_JIS, EUC-JP, UTF-8, UTF-8)
-//               and the locale (bit 2: C, else C.UTF-8)
+//   byte 0      the encoding (low two bits: Shift_JIS, EUC-JP, UTF-8, UTF-8),
+//               the locale (bit 2: C, else C.UTF-8) and the character set
+//               (bit 3: UTF-8, else the locale's)
 //   byte 1, 2-9 how the offset is drawn, and eight bytes for it
 //   byte 10     where the bytes are cut into two calls: after this many lines
 //               (none or past the end: one call)
@@ -94,6 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         listing::TextEncoding::utf_8, listing::TextEncoding::utf_8};
     const listing::TextEncoding encoding = encodings[kind & 3];
     const locale_t old_locale = ::uselocale((kind & 4) != 0 ? c_locale : utf_8_locale);
+    const sys::CharacterSet characters =
+        (kind & 8) != 0 ? sys::CharacterSet::utf_8 : sys::CharacterSet::locale;
 
     std::uint64_t raw = 0;
     for (std::size_t i = 9; i >= 2; --i) {
@@ -114,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto both = [&] {
         std::string error;
         const std::unique_ptr<listing::TextColumn> column =
-            listing::TextColumn::open(encoding, error);
+            listing::TextColumn::open(encoding, error, characters);
         CHECK_IN(column != nullptr, error);
         Texts texts;
         texts.first = put_pages(*column, offset, bytes, cut, after);

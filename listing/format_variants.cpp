@@ -10,19 +10,17 @@ namespace {
 
 struct Variant {
     std::string_view name;
-    bool (*supported)();
+    InstructionSet needs;
     detail::PutPages put_pages;
 };
 
 // The fastest first; the last one runs anywhere.
 constexpr Variant variants[] = {
 #if defined(__x86_64__) || defined(__i386__)
-    {"avx2", [] { return __builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0; },
-     detail::put_pages_avx2},
-    {"ssse3", [] { return __builtin_cpu_init(), __builtin_cpu_supports("ssse3") != 0; },
-     detail::put_pages_ssse3},
+    {"avx2", InstructionSet::avx2, detail::put_pages_avx2},
+    {"ssse3", InstructionSet::ssse3, detail::put_pages_ssse3},
 #endif
-    {"scalar", [] { return true; }, detail::put_pages_scalar},
+    {"scalar", InstructionSet::base, detail::put_pages_scalar},
 };
 
 // The variant in use, chosen the first time a page is formatted.
@@ -40,6 +38,10 @@ detail::PutPages detail::chosen_put_pages() {
 
 std::vector<std::string_view> format_variants() {
     return detail::supported_variants(variants);
+}
+
+std::vector<BuiltVariant> built_format_variants() {
+    return detail::built_variants(variants);
 }
 
 std::string_view format_variant() {

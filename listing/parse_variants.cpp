@@ -10,7 +10,7 @@ namespace {
 
 struct Variant {
     std::string_view name;
-    bool (*supported)();
+    InstructionSet needs;
     detail::ReadFullLines read_full_lines;
     detail::ReadFullPages read_full_pages;
 };
@@ -18,12 +18,11 @@ struct Variant {
 // The fastest first; the last one runs anywhere.
 constexpr Variant variants[] = {
 #if defined(__x86_64__) || defined(__i386__)
-    {"avx2", [] { return __builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0; },
-     detail::read_full_lines_avx2, detail::read_full_pages_avx2},
-    {"ssse3", [] { return __builtin_cpu_init(), __builtin_cpu_supports("ssse3") != 0; },
-     detail::read_full_lines_ssse3, detail::read_full_pages_ssse3},
+    {"avx2", InstructionSet::avx2, detail::read_full_lines_avx2, detail::read_full_pages_avx2},
+    {"ssse3", InstructionSet::ssse3, detail::read_full_lines_ssse3, detail::read_full_pages_ssse3},
 #endif
-    {"scalar", [] { return true; }, detail::read_full_lines_scalar, detail::read_full_pages_scalar},
+    {"scalar", InstructionSet::base, detail::read_full_lines_scalar,
+     detail::read_full_pages_scalar},
 };
 
 // The variant in use, chosen the first time a page is read.
@@ -45,6 +44,10 @@ detail::ReadFullPages detail::chosen_read_full_pages() {
 
 std::vector<std::string_view> parse_variants() {
     return detail::supported_variants(variants);
+}
+
+std::vector<BuiltVariant> built_parse_variants() {
+    return detail::built_variants(variants);
 }
 
 std::string_view parse_variant() {

@@ -4,9 +4,6 @@
 #include "listing/variant_table.h"
 #include "system/translation.h"
 
-#include <iconv.h>
-#include <langinfo.h>
-
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -28,28 +25,29 @@ using namespace text;
 
 namespace {
 
-#if defined(__x86_64__) || defined(__i386__)
-bool avx512_runs() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
-           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-}
-#endif
-
 struct Variant {
     std::string_view name;
-    bool (*supported)();
-    bool avx512;  // the lines that put_lines_avx512() can write are its
+    InstructionSet needs;
+#if defined(__x86_64__) || defined(__i386__)
+    // The vector code for whole lines, where the converter has `usable`.
+    PutLines put_lines;
+    bool Converter::*usable;
+#endif
 };
 
-// The fastest first; the last one runs anywhere.
+// The fastest first; the last one, put_column() alone, runs anywhere.
 constexpr Variant variants[] = {
 #if defined(__x86_64__) || defined(__i386__)
-    {"avx512", avx512_runs, true},
+    {"avx512", InstructionSet::avx512, put_lines_avx512, &Converter::byte_rows},
+    {"avx2", InstructionSet::avx2, put_lines_avx2, &Converter::in_runs},
+    {"ssse3", InstructionSet::ssse3, put_lines_ssse3, &Converter::in_runs},
+#if defined(__SSE2__)
+    {"sse2", InstructionSet::base, put_lines_sse2, &Converter::in_runs},
 #endif
-    {"portable", [] { return true; }, false},
+    {"portable", InstructionSet::base, nullptr, nullptr},
+#else
+    {"portable", InstructionSet::base},
+#endif
 };
 
 // The variant in use: the fastest, until use_text_variant() says otherwise.
@@ -59,11 +57,9 @@ std::atomic<const Variant*>& current_variant() {
     return current;
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-bool avx512_in_use() {
-    return current_variant().load(std::memory_order_relaxed)->avx512;
+const Variant& variant_in_use() {
+    return *current_variant().load(std::memory_order_relaxed);
 }
-#endif
 
 }  // namespace
 
@@ -71,12 +67,16 @@ std::vector<std::string_view> text_variants() {
     return detail::supported_variants(variants);
 }
 
+std::vector<BuiltVariant> built_text_variants() {
+    return detail::built_variants(variants);
+}
+
 bool use_text_variant(std::string_view name) {
     return detail::use_variant(variants, current_variant(), name);
 }
 
-bool TextColumn::locale_is_ascii() {
-    return std::strcmp(::nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0;
+bool TextColumn::ascii_only() const {
+    return converter_->codec->out_is_ascii();
 }
 
 namespace {
@@ -115,17 +115,17 @@ std::uint64_t positions_of(const unsigned char* lengths, unsigned char n) {
 
 }  // namespace
 
-std::unique_ptr<TextColumn> TextColumn::open(TextEncoding encoding, std::string& error) {
-    const char* name = encoding == TextEncoding::shift_jis ? "CP932"
-                       : encoding == TextEncoding::euc_jp  ? "EUC-JP"
-                       : encoding == TextEncoding::utf_8   ? "UTF-8"
-                                                           : "ASCII";
+std::unique_ptr<TextColumn> TextColumn::open(TextEncoding encoding, std::string& error,
+                                             sys::CharacterSet out) {
+    assert(encoding != TextEncoding::ascii);
     auto converter = std::make_unique<Converter>();
     converter->encoding = encoding;
-    converter->to_wide = ::iconv_open("WCHAR_T", name);
-    if (converter->to_wide == reinterpret_cast<iconv_t>(-1)) {
-        const std::string reason = std::strerror(errno);
-        error = sys::fill(_("cannot convert from %s: %s"), {name, reason});
+    converter->codec =
+        sys::TextCodec::open(encoding == TextEncoding::shift_jis ? sys::MultibyteEncoding::shift_jis
+                             : encoding == TextEncoding::euc_jp  ? sys::MultibyteEncoding::euc_jp
+                                                                 : sys::MultibyteEncoding::utf_8,
+                             out, error);
+    if (!converter->codec) {
         return nullptr;
     }
     std::size_t rows = 0;
@@ -407,11 +407,12 @@ char* TextColumn::put_pages(char* out, std::uint64_t offset, const unsigned char
         while (line < lines) {
 #if defined(__x86_64__) || defined(__i386__)
             // The lines that the vector code writes, up to one of its own.
-            if (same_digits && converter_->byte_rows && avx512_in_use()) {
+            if (const Variant& v = variant_in_use();
+                same_digits && v.put_lines != nullptr && (*converter_).*v.usable) {
                 const std::size_t at = done + line * bytes_per_line;
-                const Written written = put_lines_avx512(
-                    *converter_, carry_, carry_dots_, out, p, digits + line_body_size, bytes + at,
-                    n - line * bytes_per_line, count - at + after);
+                const Written written =
+                    v.put_lines(*converter_, carry_, carry_dots_, out, p, digits + line_body_size,
+                                bytes + at, n - line * bytes_per_line, count - at + after);
                 out = written.out;
                 line += written.lines;
                 p += written.lines * (digits + line_body_size);

@@ -1,17 +1,20 @@
 // The character column in another encoding: the bytes read as Shift_JIS,
-// EUC-JP or UTF-8 text and shown as its characters, in the character set of
-// the locale (LC_CTYPE), for a listing that is read rather than saved.
+// EUC-JP or UTF-8 text, as the system converts them (system/text_codec.h),
+// and shown as its characters, in the character set of the locale (LC_CTYPE;
+// on Windows the ANSI code page) or in UTF-8, for a listing that is read
+// rather than saved.
 //
 // A sequence of bytes that is one printable character of the encoding, and
-// that the locale's character set has, stands where its bytes stand, taking
-// as many cells as it is wide on screen (a full-width character two),
+// that the character set has, stands where its bytes stand, taking as many
+// cells as it is wide on screen (text_widths.h: a full-width character two),
 // followed by spaces for the rest of its bytes' cells: a two-byte kanji fills
 // its two cells, a three-byte one in UTF-8 is followed by one space. A
-// character that is not printable, or that the locale's character set lacks
-// (under the C locale, everything beyond ASCII), is a "." for each of its
-// bytes; every other byte is "." as in the ASCII column. A character whose bytes run past
-// the end of its line is shown on that line, and the next line has spaces
-// for the cells of its remaining bytes. A full-width character that starts
+// character that is not printable, or that the character set lacks (under
+// the C locale, everything beyond ASCII), or that the system cannot convert,
+// is a "." for each of its bytes; every other byte is "." as in the ASCII
+// column. A character whose bytes run past the end of its line is shown on
+// that line, and the next line has spaces for the cells of its remaining
+// bytes. A full-width character that starts
 // in a line's last cell has one cell only: its second half takes the place
 // of the space before the closing "|", which stays where it is. The offsets
 // and the hexadecimal cells are those of put_pages(); only this column
@@ -27,6 +30,8 @@
 #include <vector>
 
 #include "listing/format.h"
+#include "listing/processor.h"
+#include "system/text_codec.h"
 
 namespace listing {
 
@@ -48,6 +53,8 @@ std::optional<TextEncoding> text_encoding(std::string_view name);
 // changes nothing, when this processor cannot run it or there is none.
 std::vector<std::string_view> text_variants();
 bool use_text_variant(std::string_view name);
+// All that this build has, with why this processor cannot run each.
+std::vector<BuiltVariant> built_text_variants();
 
 class TextColumn {
   public:
@@ -55,9 +62,11 @@ class TextColumn {
     // may take four bytes of the locale's character set.
     static constexpr std::size_t max_page_size = listing::max_page_size + lines_per_page * 3 * 16;
 
-    // For text in `encoding` (not ascii, which put_pages() itself writes).
-    // Fails with the system's reason when the system cannot convert from it.
-    static std::unique_ptr<TextColumn> open(TextEncoding encoding, std::string& error);
+    // For text in `encoding` (not ascii, which put_pages() itself writes),
+    // its characters in the character set `out`. Fails with the system's
+    // reason when the system cannot convert from it.
+    static std::unique_ptr<TextColumn> open(TextEncoding encoding, std::string& error,
+                                            sys::CharacterSet out = sys::CharacterSet::locale);
     ~TextColumn();
     TextColumn(const TextColumn&) = delete;
     TextColumn& operator=(const TextColumn&) = delete;
@@ -71,9 +80,9 @@ class TextColumn {
     [[nodiscard]] char* put_pages(char* out, std::uint64_t offset, const unsigned char* bytes,
                                   std::size_t count, std::size_t after);
 
-    // Whether the locale's character set is ASCII alone (the C locale): then
-    // only ASCII shows and everything else is ".".
-    static bool locale_is_ascii();
+    // Whether the character set that the characters go out in is ASCII
+    // alone (the C locale): then only ASCII shows and everything else is ".".
+    bool ascii_only() const;
 
   private:
     TextColumn(std::unique_ptr<text::Converter> converter);

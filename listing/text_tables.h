@@ -2,10 +2,9 @@
 // (text_column.h): what each byte, pair and longer sequence shows, as the
 // column writes it, converted the first time it is met. Internal to the
 // listing engine, shared by the column's portable code (text_column.cpp)
-// and its vector code (text_column_simd.cpp).
+// and its vector code (text_column_avx512.cpp, text_column_avx2.cpp,
+// text_column_lines.cpp).
 #pragma once
-
-#include <iconv.h>
 
 #include <cerrno>
 #include <climits>
@@ -20,7 +19,10 @@
 #include <immintrin.h>
 #endif
 
+#include "listing/processor.h"
 #include "listing/text_column.h"
+#include "listing/text_widths.h"
+#include "system/text_codec.h"
 
 namespace listing::text {
 
@@ -127,7 +129,7 @@ inline Looks zeroed_looks(std::size_t count) {
 // bytes bring few.
 struct Converter {
     TextEncoding encoding = TextEncoding::ascii;
-    iconv_t to_wide = reinterpret_cast<iconv_t>(-1);
+    std::unique_ptr<sys::TextCodec> codec;
     Glyph single[256] = {};
     // Where the look of the byte pair (b, next) is: at (row[b] & 0xffffff)
     // + (next & row[b] >> 24) in `pairs`, so that a byte that starts no pair
@@ -209,42 +211,34 @@ struct Converter {
         return glyph;
     }
 
-    ~Converter() {
-        if (to_wide != reinterpret_cast<iconv_t>(-1)) {
-            ::iconv_close(to_wide);
-        }
-    }
-
     // What the `size` bytes at `p` are: one character, the start of one, or
     // neither.
     Glyph convert(const unsigned char* p, std::size_t size) const {
-        ::iconv(to_wide, nullptr, nullptr, nullptr, nullptr);
-        char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(p));
-        std::size_t in_left = size;
-        wchar_t wide[2];
-        char* out = reinterpret_cast<char*>(wide);
-        std::size_t out_left = sizeof wide;
-        if (::iconv(to_wide, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1)) {
-            return errno == EINVAL ? Glyph{Glyph::longer, 0, 0, 0, {}} : dot;
+        const sys::Decoded decoded = codec->decode(p, size);
+        switch (decoded.kind) {
+            case sys::Decoded::character:
+                return glyph_of(decoded.code, size);
+            case sys::Decoded::longer:
+                return Glyph{Glyph::longer, 0, 0, 0, {}};
+            case sys::Decoded::unconverted:
+                return dots(size);
+            case sys::Decoded::none:
+                break;
         }
-        if (in_left != 0 || out_left != sizeof wide - sizeof(wchar_t)) {
-            return dot;
-        }
-        return glyph_of(wide[0], size);
+        return dot;
     }
 
-    // The character `wide`, of `size` bytes: printable and as wide as its
-    // bytes' cells at most; in the locale's character set in at most four
-    // bytes.
-    static Glyph glyph_of(wchar_t wide, std::size_t size) {
-        const int width = ::wcwidth(wide);
+    // The character `code`, of `size` bytes: printable and as wide as its
+    // bytes' cells at most (text_widths.h); in the character set that the
+    // text goes out in, in at most four bytes.
+    Glyph glyph_of(char32_t code, std::size_t size) const {
+        const int width = text_width(code);
         if (width < 1 || static_cast<std::size_t>(width) > size) {
             return dots(size);
         }
-        char text[MB_LEN_MAX];
-        std::mbstate_t state{};
-        const std::size_t text_size = std::wcrtomb(text, wide, &state);
-        if (text_size == static_cast<std::size_t>(-1) || text_size > sizeof Glyph::text) {
+        char text[4];
+        std::size_t text_size = 0;
+        if (!codec->encode(code, text, text_size)) {
             return dots(size);
         }
         Glyph glyph{Glyph::shown,
@@ -373,23 +367,23 @@ struct Converter {
         unsigned char bytes[3] = {p[0], p[1], 0x80};
         const std::ptrdiff_t block = three_index(bytes);
         for (unsigned k = 0; k < 64; ++k) {
-            const auto wide = static_cast<wchar_t>((p[0] & 0x0f) << 12 | (p[1] & 0x3f) << 6 | k);
-            threes[block + k] = pack(valid ? glyph_of(wide, 3) : dot);
+            const auto code = static_cast<char32_t>((p[0] & 0x0f) << 12 | (p[1] & 0x3f) << 6 | k);
+            threes[block + k] = pack(valid ? glyph_of(code, 3) : dot);
         }
     }
 
-    // The character of four bytes at `p` that UTF-8 reads there (as the
-    // system's converter does: code points up to 0x1fffff, none of whose
-    // beyond the last one is shown), converted directly: they are too many
-    // to remember and too frequent in random bytes to ask the converter.
-    static Glyph utf_8_four(const unsigned char* p) {
+    // The character of four bytes at `p` that UTF-8 reads there (code
+    // points up to 0x1fffff, none of those beyond the last one shown),
+    // converted directly: they are too many to remember and too frequent in
+    // random bytes to ask the system's converter.
+    Glyph utf_8_four(const unsigned char* p) const {
         if (p[0] > 0xf7 || !continues_utf_8(p[1]) || !continues_utf_8(p[2]) ||
             !continues_utf_8(p[3]) || (p[0] == 0xf0 && p[1] < 0x90)) {
             return dot;
         }
-        const auto wide = static_cast<wchar_t>((p[0] & 0x07) << 18 | (p[1] & 0x3f) << 12 |
-                                               (p[2] & 0x3f) << 6 | (p[3] & 0x3f));
-        return glyph_of(wide, 4);
+        const auto code = static_cast<char32_t>((p[0] & 0x07) << 18 | (p[1] & 0x3f) << 12 |
+                                                (p[2] & 0x3f) << 6 | (p[3] & 0x3f));
+        return glyph_of(code, 4);
     }
 
     // What the bytes at `p` begin (`available` of them may be read): a
@@ -407,6 +401,14 @@ struct Converter {
         Look& pair = c.pair_look(p);
         if (pair == not_yet) {
             pair = pack(c.convert(p, 2));
+            if (c.encoding == TextEncoding::euc_jp && p[0] == 0x8f && pair != longer_look) {
+                // The vector code looks 0x8f up with the two bytes after
+                // it, as a character of three: the same look, whatever the
+                // third.
+                for (unsigned third = 0; third < 256; ++third) {
+                    c.threes[p[1] << 8 | third] = pair;
+                }
+            }
         }
         if (pair != longer_look) {
             return pair == too_large ? c.convert(p, 2) : unpack(pair);
@@ -441,11 +443,7 @@ struct Converter {
 };
 
 #if defined(__x86_64__) || defined(__i386__)
-// The targets of the column's AVX-512 code: byte permutes of two registers
-// (VBMI) and byte compression (VBMI2).
-#define PLIM_TEXT_AVX512 "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt,lzcnt"
-
-// What the AVX-512 code wrote: up to where, and how many lines.
+// What the vector code wrote: up to where, and how many lines.
 struct Written {
     char* out;
     std::size_t lines;
@@ -460,10 +458,31 @@ struct Written {
 // the line before covers, as put_column() writes it. Stops before a line
 // with a glyph that the tables do not hold yet (which it converts, so that
 // the next one finds it), or that they cannot hold, for put_column().
-// For a converter with byte_rows, on a processor that runs PLIM_TEXT_AVX512.
-__attribute__((target(PLIM_TEXT_AVX512))) Written put_lines_avx512(
+using PutLines = Written (*)(Converter& c, std::size_t& carry, bool& carry_dots, char* out,
+                             const char* ascii, std::size_t line_size, const unsigned char* bytes,
+                             std::size_t count, std::size_t available);
+
+// With AVX-512, 64 positions at a time (text_column_avx512.cpp), for a
+// converter with byte_rows, on a processor that runs PLIM_TARGET_AVX512.
+__attribute__((target(PLIM_TARGET_AVX512))) Written put_lines_avx512(
     Converter& c, std::size_t& carry, bool& carry_dots, char* out, const char* ascii,
     std::size_t line_size, const unsigned char* bytes, std::size_t count, std::size_t available);
+
+// A line at a time (text_column_lines.cpp), for a converter whose pairs
+// start in runs (in_runs): with AVX2's gathers and SSSE3's shuffles, on a
+// processor that runs PLIM_TARGET_AVX2; with SSSE3's shuffles, where it
+// runs PLIM_TARGET_SSSE3; and with SSE2 alone.
+Written put_lines_avx2(Converter& c, std::size_t& carry, bool& carry_dots, char* out,
+                       const char* ascii, std::size_t line_size, const unsigned char* bytes,
+                       std::size_t count, std::size_t available);
+Written put_lines_ssse3(Converter& c, std::size_t& carry, bool& carry_dots, char* out,
+                        const char* ascii, std::size_t line_size, const unsigned char* bytes,
+                        std::size_t count, std::size_t available);
+#if defined(__SSE2__)
+Written put_lines_sse2(Converter& c, std::size_t& carry, bool& carry_dots, char* out,
+                       const char* ascii, std::size_t line_size, const unsigned char* bytes,
+                       std::size_t count, std::size_t available);
+#endif
 #endif
 
 }  // namespace listing::text

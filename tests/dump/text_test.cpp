@@ -119,4 +119,24 @@ TEST_F(TextTest, SameAcrossBlocksAsInOnePiece) {
     EXPECT_TRUE(ascii.out == run({path}, "C").out);
 }
 
+// The column that plim-dump writes is the same whichever instruction sets
+// the processor lends it (each processor's variant, as PLIM_CPU_LIMIT caps
+// them): the AVX-512 code where there is any, then AVX2, SSSE3 and SSE2.
+TEST_F(TextTest, TheSameWithEveryInstructionSet) {
+    const std::string path = dir.write("mixed", mixed_shift_jis(300'000));
+    for (const char* encoding : {"--text=shift_jis", "--text=euc-jp", "--text=utf-8"}) {
+        DumpCall call;
+        call.args = {encoding, path};
+        call.locale = "C.UTF-8";
+        const DumpRun fastest = run_dump(dir, call);
+        ASSERT_EQ(fastest.status, 0) << fastest.err;
+        for (const char* limit : {"avx2", "ssse3", "sse2"}) {
+            call.environment = {std::string("PLIM_CPU_LIMIT=") + limit};
+            const DumpRun run = run_dump(dir, call);
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_TRUE(run.out == fastest.out) << encoding << " under PLIM_CPU_LIMIT=" << limit;
+        }
+    }
+}
+
 }  // namespace

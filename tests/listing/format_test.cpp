@@ -12,6 +12,7 @@
 #include "listing/format.h"
 #include "listing/format_variants.h"
 #include "tests/listing/reference.h"
+#include "tests/listing/variant_param.h"
 
 namespace {
 
@@ -186,9 +187,10 @@ TEST(Caption, PathListedAndLength) {
 
 // Every implementation of full lines that this processor runs, the scalar
 // one (the only one on other processors) included, writes exactly what the
-// reference renderer writes.
-class Variants : public ::testing::TestWithParam<std::string_view> {
+// reference renderer writes; the others are skipped, saying why.
+class Variants : public ::testing::TestWithParam<listing::BuiltVariant> {
   protected:
+    void SetUp() override { SKIP_WHERE_IT_CANNOT_RUN(GetParam()); }
     void TearDown() override { listing::use_format_variant(listing::format_variants().front()); }
 
     // put_pages() by `variant`, into a buffer of exactly the room it asks
@@ -203,13 +205,13 @@ class Variants : public ::testing::TestWithParam<std::string_view> {
     }
 
     void expect_as_reference(std::uint64_t offset, const std::vector<unsigned char>& bytes) {
-        ASSERT_EQ(pages(GetParam(), offset, bytes), reference::pages(offset, bytes))
+        ASSERT_EQ(pages(GetParam().name, offset, bytes), reference::pages(offset, bytes))
             << bytes.size() << " bytes at " << offset;
     }
 };
 
 TEST_P(Variants, RandomBytesOfEverySizeAndOffset) {
-    std::mt19937_64 random(GetParam().size());
+    std::mt19937_64 random(GetParam().name.size());
     std::vector<unsigned char> bytes(3000);
     for (auto& b : bytes) {
         b = static_cast<unsigned char>(random());
@@ -253,8 +255,8 @@ TEST_P(Variants, EdgeCases) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Supported, Variants, ::testing::ValuesIn(listing::format_variants()),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Each, Variants, ::testing::ValuesIn(listing::built_format_variants()),
+                         variant_name);
 
 TEST(VariantNames, FastestFirstScalarLastAndUnknownRefused) {
     const std::vector<std::string_view> names = listing::format_variants();

@@ -38,7 +38,11 @@ Parsed parse_in_pieces(std::string_view text, std::size_t piece, Check check) {
         pending.append(text.substr(given, n));
         given += n;
         const bool at_end = given == text.size();
-        const std::size_t read = parser.parse(pending, at_end, result.bytes);
+        // A copy of exactly what is pending, which AddressSanitizer guards:
+        // a string has room beyond its end that an over-read would not leave.
+        const std::vector<char> exact(pending.begin(), pending.end());
+        const std::size_t read =
+            parser.parse(std::string_view(exact.data(), exact.size()), at_end, result.bytes);
         check(std::string_view(pending), read, at_end, parser.error().has_value());
         pending.erase(0, read);
         if (at_end || parser.error()) {

@@ -18,6 +18,7 @@
 #include "tests/listing/parse_in_pieces.h"
 #include "tests/listing/reference.h"
 #include "tests/listing/test_bytes.h"
+#include "tests/listing/variant_param.h"
 
 namespace {
 
@@ -205,9 +206,11 @@ TEST(ListingParser, Refusals) {
 // Every implementation of the full lines and pages that this processor
 // runs reads exactly what the scalar one reads: the same lines and pages,
 // the same bytes, stopping at the same place, on listings as written and on
-// every listing that differs from one in a single character.
-class ParseVariants : public ::testing::TestWithParam<std::string_view> {
+// every listing that differs from one in a single character. The others
+// are skipped, saying why.
+class ParseVariants : public ::testing::TestWithParam<listing::BuiltVariant> {
   protected:
+    void SetUp() override { SKIP_WHERE_IT_CANNOT_RUN(GetParam()); }
     void TearDown() override { listing::use_parse_variant(listing::parse_variants().front()); }
 
     struct Read {
@@ -216,15 +219,21 @@ class ParseVariants : public ::testing::TestWithParam<std::string_view> {
         bool operator==(const Read&) const = default;
     };
 
-    // What `variant` reads of `text` as full lines or full pages from `offset`.
+    // What `variant` reads of `text` as full lines or full pages from `offset`:
+    // from a copy of exactly its size, into room for exactly the most that it
+    // may read, so that a read or a write past either shows under the
+    // address sanitizer.
     static Read read(std::string_view variant, bool pages, std::string_view text,
                      std::uint64_t offset) {
         EXPECT_TRUE(listing::use_parse_variant(variant));
-        std::vector<unsigned char> bytes(text.size());
-        const std::size_t count = pages ? listing::detail::chosen_read_full_pages()(
-                                              text.data(), text.size(), offset, bytes.data(), 1000)
-                                        : listing::detail::chosen_read_full_lines()(
-                                              text.data(), text.size(), offset, bytes.data(), 1000);
+        const std::vector<char> exact(text.begin(), text.end());
+        const std::size_t most = text.size() / (pages ? 1476 : 82) + 1;
+        std::vector<unsigned char> bytes(most * (pages ? 256 : 16));
+        const std::size_t count = pages
+                                      ? listing::detail::chosen_read_full_pages()(
+                                            exact.data(), exact.size(), offset, bytes.data(), most)
+                                      : listing::detail::chosen_read_full_lines()(
+                                            exact.data(), exact.size(), offset, bytes.data(), most);
         bytes.resize(count * (pages ? 256 : 16));
         return {count, bytes};
     }
@@ -232,7 +241,7 @@ class ParseVariants : public ::testing::TestWithParam<std::string_view> {
     void expect_as_scalar(bool pages, std::string_view text, std::uint64_t offset,
                           const std::string& what) {
         const Read scalar = read("scalar", pages, text, offset);
-        const Read got = read(GetParam(), pages, text, offset);
+        const Read got = read(GetParam().name, pages, text, offset);
         ASSERT_EQ(got.count, scalar.count) << what;
         ASSERT_TRUE(got.bytes == scalar.bytes) << what;
     }
@@ -253,7 +262,7 @@ TEST_P(ParseVariants, ListingsAsWritten) {
     offsets.push_back(9'223'372'036'854'775'807u - all.size());
     for (const std::uint64_t offset : offsets) {
         const std::string pages = reference::pages(offset, all);
-        const Read got = read(GetParam(), true, pages, offset);
+        const Read got = read(GetParam().name, true, pages, offset);
         // All pages are read but one that crosses a power of ten and those
         // after it.
         if (listing::offset_digits(offset) == listing::offset_digits(offset + all.size() - 1)) {
@@ -308,8 +317,8 @@ TEST_P(ParseVariants, EveryOneCharacterChange) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Supported, ParseVariants, ::testing::ValuesIn(listing::parse_variants()),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Each, ParseVariants, ::testing::ValuesIn(listing::built_parse_variants()),
+                         variant_name);
 
 TEST(ParseVariantNames, FastestFirstScalarLastAndUnknownRefused) {
     const std::vector<std::string_view> names = listing::parse_variants();

@@ -16,8 +16,12 @@
 #include "listing/format.h"
 #include "tests/listing/reference.h"
 #include "tests/listing/test_bytes.h"
+#include "tests/listing/text_cases.h"
 
 namespace {
+
+using text_cases::column;
+using text_cases::columns;
 
 // Runs the test in the locale `name` (this thread only) and back.
 class InLocale {
@@ -53,23 +57,12 @@ std::string text_pages(listing::TextEncoding encoding, const std::vector<unsigne
     if (!column) {
         return {};
     }
-    const std::size_t count = bytes.size() - after;
-    std::string text(((count + 255) / 256) * listing::TextColumn::max_page_size, '\0');
-    char* end = column->put_pages(text.data(), offset, bytes.data(), count, after);
-    text.resize(static_cast<std::size_t>(end - text.data()));
-    return text;
-}
-
-// The character columns of the data lines of `text`, each with its end mark
-// (" | ", or "| " after a character that overhangs the last cell).
-std::vector<std::string> columns(const std::string& text) {
-    std::vector<std::string> result;
-    for (const std::string& line : reference::lines(text)) {
-        if (line.size() > 61 && line[0] >= '0' && line[0] <= '9') {
-            result.push_back(line.substr(61));
-        }
-    }
-    return result;
+    // From a copy of exactly the bytes, into exactly the room promised.
+    const std::vector<unsigned char> exact(bytes.begin(), bytes.end());
+    const std::size_t count = exact.size() - after;
+    std::vector<char> room((count + 255) / 256 * listing::TextColumn::max_page_size);
+    const char* end = column->put_pages(room.data(), offset, exact.data(), count, after);
+    return std::string(room.data(), static_cast<std::size_t>(end - room.data()));
 }
 
 // Everything but the character column is what the ASCII listing has.
@@ -87,11 +80,6 @@ void expect_ascii_listing_apart_from_the_column(const std::string& text,
     }
 }
 
-// A column of `text`, which takes `cells` cells, filled to 16 and closed.
-std::string column(const std::string& text, std::size_t cells) {
-    return text + std::string(16 - cells, ' ') + " | ";
-}
-
 TEST(TextColumn, EncodingNames) {
     EXPECT_EQ(listing::text_encoding("ascii"), listing::TextEncoding::ascii);
     EXPECT_EQ(listing::text_encoding("shift_jis"), listing::TextEncoding::shift_jis);
@@ -102,100 +90,27 @@ TEST(TextColumn, EncodingNames) {
     EXPECT_FALSE(listing::text_encoding(""));
 }
 
+// Every case of text_cases.h in a UTF-8 locale, everything but the column
+// as the ASCII listing has it.
 TEST(TextColumn, CharactersInTheirCells) {
     const InLocale utf8("C.UTF-8");
     ASSERT_TRUE(utf8.ok());
-    using listing::TextEncoding;
-    const struct {
-        const char* name;
-        TextEncoding encoding;
-        std::string bytes;
-        std::vector<std::string> columns;
-    } cases[] = {
-        // 日本語 in two bytes each, full width; ｱ in one byte, half width.
-        {"Shift_JIS",
-         TextEncoding::shift_jis,
-         "A\x93\xfa\x96\x7b\x8c\xea\xb1\\~",
-         {column("A日本語ｱ\\~", 10)}},
-        // 日本 in two bytes each; ｱ in two bytes (SS2), half width; 丂 in three.
-        {"EUC-JP", TextEncoding::euc_jp, "\xc6\xfc\xcb\xdc\x8e\xb1z", {column("日本ｱ z", 7)}},
-        {"EUC-JP JIS X 0212", TextEncoding::euc_jp, "\x8f\xb0\xa1!", {column("丂 !", 4)}},
-        // 日 in three bytes, é in two, 😀 in four, all followed by spaces.
-        {"UTF-8",
-         TextEncoding::utf_8,
-         "\xe6\x97\xa5\xc3\xa9\xf0\x9f\x98\x80x",
-         {column("日 é 😀  x", 10)}},
-        // A line feed, a lone trail byte, a lead byte with no trail, an
-        // overlong form, a surrogate, DEL, a C1 control (U+0085): all ".". In Shift_JIS and EUC-JP
-        // an undefined byte, and a lead byte whose trail byte cannot follow
-        // it, which then counts on its own.
-        {"UTF-8 invalid",
-         TextEncoding::utf_8,
-         "\n\x80\xc3z\xc0\x80\xed\xa0\x80\x7f\xc2\x85",
-         {column("...z........", 12)}},
-        {"Shift_JIS invalid",
-         TextEncoding::shift_jis,
-         "\x80\xa0\x81\x20\xfd\xff\x85\x40",
-         {column("... ...@", 8)}},
-        {"EUC-JP invalid", TextEncoding::euc_jp, "\xa1z\x8e\xe0", {column(".z..", 4)}},
-    };
-    for (const auto& c : cases) {
+    for (const text_cases::Case& c : text_cases::all()) {
         const auto bytes = bytes_of(c.bytes);
         const std::string text = text_pages(c.encoding, bytes);
-        EXPECT_EQ(columns(text), c.columns) << c.name;
+        EXPECT_EQ(text_cases::columns(text), c.columns) << c.name;
         expect_ascii_listing_apart_from_the_column(text, bytes);
     }
 }
 
 // A character that runs past the end of a line stands on the line where it
 // starts; the next line has spaces for its remaining cells, on the next
-// page too. One that the end of the bytes cuts is ".".
-TEST(TextColumn, CharactersCutByALineEndOrTheEnd) {
+// page too, and across two calls.
+TEST(TextColumn, CharactersAcrossAPageAndTwoCalls) {
     const InLocale utf8("C.UTF-8");
     ASSERT_TRUE(utf8.ok());
     using listing::TextEncoding;
     const std::string fifteen(15, 'a');
-    const std::string fourteen(14, 'a');
-    const struct {
-        const char* name;
-        TextEncoding encoding;
-        std::string bytes;
-        std::vector<std::string> columns;
-    } cases[] = {
-        // 漢 from the 16th cell: its second half takes the space before "|".
-        {"Shift_JIS in the last cell",
-         TextEncoding::shift_jis,
-         fifteen + "\x8a\xbf"
-                   "b",
-         {fifteen + "漢| ", column(" b", 2)}},
-        // 日 in cells 15 and 16, its third byte on the next line.
-        {"UTF-8 of three from cell 15",
-         TextEncoding::utf_8,
-         fourteen + "\xe6\x97\xa5"
-                    "b",
-         {fourteen + "日 | ", column(" b", 2)}},
-        {"UTF-8 of three from cell 16",
-         TextEncoding::utf_8,
-         fifteen + "\xe6\x97\xa5"
-                   "b",
-         {fifteen + "日| ", column("  b", 3)}},
-        {"UTF-8 of four from cell 15",
-         TextEncoding::utf_8,
-         fourteen + "\xf0\x9f\x98\x80"
-                    "b",
-         {fourteen + "😀 | ", column("  b", 3)}},
-        {"cut by the end", TextEncoding::shift_jis, "a\x8a", {column("a.", 2)}},
-        {"cut by the end, UTF-8",
-         TextEncoding::utf_8,
-         fourteen + "\xe6\x97",
-         {column(fourteen + "..", 16)}},
-    };
-    for (const auto& c : cases) {
-        const auto bytes = bytes_of(c.bytes);
-        const std::string text = text_pages(c.encoding, bytes);
-        EXPECT_EQ(columns(text), c.columns) << c.name;
-        expect_ascii_listing_apart_from_the_column(text, bytes);
-    }
     // Across a page and across two calls, as plim-dump reads in blocks.
     std::string page(255, 'a');
     const auto bytes = bytes_of(page + "\x8a\xbf" + std::string(15, 'b'));
@@ -221,7 +136,11 @@ TEST(TextColumn, CharactersCutByALineEndOrTheEnd) {
 TEST(TextColumn, CLocaleShowsOnlyAscii) {
     const InLocale c("C");
     ASSERT_TRUE(c.ok());
-    EXPECT_TRUE(listing::TextColumn::locale_is_ascii());
+    std::string error;
+    EXPECT_TRUE(listing::TextColumn::open(listing::TextEncoding::utf_8, error)->ascii_only());
+    EXPECT_FALSE(
+        listing::TextColumn::open(listing::TextEncoding::utf_8, error, sys::CharacterSet::utf_8)
+            ->ascii_only());
     const auto bytes = bytes_of(
         "A\x93\xfa\x96\x7b"
         "B");
@@ -234,111 +153,7 @@ TEST(TextColumn, CLocaleShowsOnlyAscii) {
     EXPECT_EQ(columns(text_pages(listing::TextEncoding::shift_jis, cut)),
               (std::vector<std::string>{std::string(15, 'a') + ". | ", column(".B", 2)}));
     const InLocale utf8("C.UTF-8");
-    EXPECT_FALSE(listing::TextColumn::locale_is_ascii());
-}
-
-// Bytes as files hold them: ASCII words, pairs and triples of each of the
-// encodings (Shift_JIS, EUC-JP with its kana and JIS X 0212, UTF-8 of two
-// to four bytes), and now and then a stray byte, from `seed`.
-std::vector<unsigned char> mixed_bytes(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    const auto in = [&random](int low, int high) {
-        return static_cast<unsigned char>(std::uniform_int_distribution<int>(low, high)(random));
-    };
-    std::vector<unsigned char> bytes;
-    while (bytes.size() < size) {
-        switch (in(0, 7)) {
-            case 0:
-                bytes.insert(bytes.end(), {in('a', 'z'), in('a', 'z'), ' '});
-                break;
-            case 1:
-                bytes.insert(bytes.end(), {in(0x81, 0x9f), in(0x40, 0xfc)});
-                break;
-            case 2:
-                bytes.insert(bytes.end(), {in(0xa1, 0xfe), in(0xa1, 0xfe)});
-                break;
-            case 3:
-                bytes.insert(bytes.end(), {0x8e, in(0xa1, 0xdf)});
-                break;
-            case 4:
-                bytes.insert(bytes.end(), {0x8f, in(0xa1, 0xfe), in(0xa1, 0xfe)});
-                break;
-            case 5:
-                bytes.insert(bytes.end(), {in(0xe3, 0xe9), in(0x80, 0xbf), in(0x80, 0xbf)});
-                break;
-            case 6:
-                bytes.insert(bytes.end(),
-                             {in(0xf0, 0xf4), in(0x80, 0xbf), in(0x80, 0xbf), in(0x80, 0xbf)});
-                break;
-            default:
-                bytes.push_back(in(0, 255));
-                break;
-        }
-    }
-    bytes.resize(size);
-    return bytes;
-}
-
-// Every implementation of the column writes what the portable one writes:
-// whole and short pages, characters across lines, pages and calls, offsets
-// whose digits grow within a page, in a locale of many characters and in C.
-TEST(TextColumn, EveryVariantWritesWhatThePortableOneWrites) {
-    using listing::TextEncoding;
-    const struct {
-        const char* name;
-        std::vector<unsigned char> bytes;
-        std::uint64_t offset;
-    } inputs[] = {
-        {"mixed", mixed_bytes(4096 + 77, 1), 0},
-        {"random", mixed_bytes(0, 0), 0},
-        {"mixed across a power of ten", mixed_bytes(1000, 2), 0x10000 - 512},
-        {"mixed at a high offset", mixed_bytes(700, 3), 0xffffffffffff0000},
-        {"short", mixed_bytes(63, 4), 0},
-    };
-    const std::vector<unsigned char> random = random_bytes(8192, 5);
-    const std::vector<std::string_view> variants = listing::text_variants();
-    ASSERT_FALSE(variants.empty());
-    ASSERT_EQ(variants.back(), "portable");
-    for (const char* locale : {"C.UTF-8", "C"}) {
-        const InLocale in_locale(locale);
-        ASSERT_TRUE(in_locale.ok()) << locale;
-        for (const TextEncoding encoding :
-             {TextEncoding::shift_jis, TextEncoding::euc_jp, TextEncoding::utf_8}) {
-            for (const auto& input : inputs) {
-                const std::vector<unsigned char>& bytes =
-                    input.bytes.empty() ? random : input.bytes;
-                // The same bytes in two calls, cut where a block would end.
-                const std::size_t first = bytes.size() > 256 ? 256 : bytes.size();
-                const auto both = [&] {
-                    std::string error;
-                    const auto column = listing::TextColumn::open(encoding, error);
-                    EXPECT_TRUE(column) << error;
-                    if (!column) {
-                        return std::string();
-                    }
-                    std::string text((bytes.size() / 256 + 2) * listing::TextColumn::max_page_size,
-                                     '\0');
-                    char* end = column->put_pages(text.data(), input.offset, bytes.data(), first,
-                                                  bytes.size() - first);
-                    if (first < bytes.size()) {
-                        end = column->put_pages(end, input.offset + first, bytes.data() + first,
-                                                bytes.size() - first, 0);
-                    }
-                    text.resize(static_cast<std::size_t>(end - text.data()));
-                    return text_pages(encoding, bytes, input.offset) + text;
-                };
-                ASSERT_TRUE(listing::use_text_variant("portable"));
-                const std::string want = both();
-                for (const std::string_view variant : variants) {
-                    ASSERT_TRUE(listing::use_text_variant(variant));
-                    EXPECT_EQ(both(), want) << variant << ", " << input.name << ", encoding "
-                                            << static_cast<int>(encoding) << ", " << locale;
-                }
-            }
-        }
-    }
-    EXPECT_TRUE(listing::use_text_variant(variants.front()));
-    EXPECT_FALSE(listing::use_text_variant("none"));
+    EXPECT_FALSE(listing::TextColumn::open(listing::TextEncoding::utf_8, error)->ascii_only());
 }
 
 }  // namespace

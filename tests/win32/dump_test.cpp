@@ -16,6 +16,7 @@
 #include "app/commands.h"
 #include "listing/format.h"
 #include "listing/page.h"
+#include "listing/text_column.h"
 #include "save/save_file.h"
 #include "tests/app/scripted_window.h"
 #include "tests/win32/folder.h"
@@ -407,22 +408,65 @@ TEST(DumpOnWindows, RefusesToListItsOwnOutput) {
     EXPECT_EQ(read_all(file).size(), 100u);
 }
 
-// The character column in other encodings is not in the Windows build: it
-// says so, and lists nothing.
-TEST(DumpOnWindows, TextInOtherEncodingsIsRefused) {
+// The character column in other encodings, converted by Windows' own code
+// pages, in the ANSI code page (932 here) as the rest: the characters that
+// it has, a "." for each byte of one that it lacks; the cells line up as on
+// Linux (tests/listing/text_cells_test.cpp). An encoding that the program
+// does not know is a wrong command line.
+TEST(DumpOnWindows, TextInOtherEncodingsInTheAnsiCodePage) {
     Folder folder;
     const fs::path file = folder / u"text.txt";
-    write_file(file, "\x93\xfa\x96\x7b");
-    const DumpRun ascii = run_dump(folder, {L"--text=ascii", file.wstring()});
-    EXPECT_EQ(ascii.status, 0u) << ascii.err;
-    const DumpRun shift_jis = run_dump(folder, {L"--text=shift_jis", file.wstring()});
-    EXPECT_EQ(shift_jis.status, 1u);
-    EXPECT_EQ(shift_jis.out, "");
-    EXPECT_EQ(
-        shift_jis.err,
-        ansi(said("plim-dump: --text: the Windows build shows the character column in ASCII "
-                  "only\n",
-                  "plim-dump: --text: Windows 版では文字の列を ASCII でしか表示できません\n")));
+    const struct {
+        const wchar_t* option;
+        std::string bytes;
+        std::string column;  // in UTF-8, as the test writes it
+        std::size_t cells;   // that it takes
+    } cases[] = {
+        {L"--text=shift_jis", "A\x93\xfa\x96\x7b\x8c\xea\xb1!", "A日本語ｱ!", 9},
+        // 丂 (JIS X 0212), which code page 932 lacks.
+        {L"--text=euc-jp", "\xc6\xfc\xcb\xdc\x8e\xb1\x8f\xb0\xa1", "日本ｱ ...", 9},
+        // é, which it lacks too.
+        {L"--text=utf-8", "\xe6\x97\xa5\xc3\xa9!", "日 ..!", 6},
+    };
+    for (const auto& c : cases) {
+        write_file(file, c.bytes);
+        const DumpRun run = run_dump(folder, {c.option, file.wstring()});
+        EXPECT_EQ(run.status, 0u) << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::string want = ansi(c.column) + std::string(16 - c.cells, ' ') + " | \r\n";
+        EXPECT_NE(run.out.find(" | " + want), std::string::npos) << run.out;
+        EXPECT_TRUE(run.out.starts_with(listing::file_name_line(ansi(bytes_of(file)))));
+    }
+    const DumpRun unknown = run_dump(folder, {L"--text=latin1", file.wstring()});
+    EXPECT_EQ(unknown.status, 2u);
+    EXPECT_EQ(unknown.out, "");
+    // In the user's language: the name given stands in it either way.
+    EXPECT_NE(unknown.err.find("'latin1'"), std::string::npos) << unknown.err;
+}
+
+// What plim-dump.exe writes block by block, holding back a page for the
+// characters that run past it, is what the column writes in one piece.
+TEST(DumpOnWindows, TextTheSameAcrossBlocksAsInOnePiece) {
+    Folder folder;
+    const fs::path file = folder / u"text.txt";
+    std::string bytes;
+    for (std::size_t i = 0; bytes.size() < 200000; ++i) {
+        bytes += i % 7 == 0 ? "ab " : i % 3 == 0 ? "\x82\xa0" : "\x93\xfa";  // あ, 日
+    }
+    write_file(file, bytes);
+    const DumpRun run = run_dump(folder, {L"--text=shift_jis", file.wstring()});
+    ASSERT_EQ(run.status, 0u) << run.err;
+    std::string error;
+    const auto column = listing::TextColumn::open(listing::TextEncoding::shift_jis, error);
+    ASSERT_TRUE(column) << error;
+    std::vector<char> pages((bytes.size() + 255) / 256 * listing::TextColumn::max_page_size);
+    const char* end = column->put_pages(
+        pages.data(), 0, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
+    const std::string want =
+        listing::file_name_line(ansi(bytes_of(file))) +
+        std::string(pages.data(), static_cast<std::size_t>(end - pages.data())) + "\r\n";
+    ASSERT_EQ(run.out.size(), want.size());
+    EXPECT_TRUE(run.out == want);
 }
 
 TEST(DumpOnWindows, OptionsAsOnLinux) {

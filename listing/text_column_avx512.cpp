@@ -23,36 +23,37 @@
 namespace listing::text {
 namespace {
 
-__attribute__((target(PLIM_TEXT_AVX512))) inline __m512i bytes_of(int value) {
+__attribute__((target(PLIM_TARGET_AVX512))) inline __m512i bytes_of(int value) {
     return _mm512_set1_epi8(static_cast<char>(value));
 }
 
-__attribute__((target(PLIM_TEXT_AVX512))) inline __m512i words_of(std::uint32_t value) {
+__attribute__((target(PLIM_TARGET_AVX512))) inline __m512i words_of(std::uint32_t value) {
     return _mm512_set1_epi32(static_cast<int>(value));
 }
 
 // The 32-bit lanes of `v` shifted right by `bits`. (With a mask of all:
 // without one GCC warns that its own intrinsic reads an undefined register.)
-__attribute__((target(PLIM_TEXT_AVX512))) inline __m512i field(__m512i v, unsigned bits) {
+__attribute__((target(PLIM_TARGET_AVX512))) inline __m512i field(__m512i v, unsigned bits) {
     return _mm512_maskz_srli_epi32(0xffff, v, bits);
 }
 
 // The 16 looks at `index` in `table`. (With a mask of all, for GCC as above.)
-__attribute__((target(PLIM_TEXT_AVX512))) inline __m512i gather(__m512i index, const Look* table) {
+__attribute__((target(PLIM_TARGET_AVX512))) inline __m512i gather(__m512i index,
+                                                                  const Look* table) {
     return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xffff, index, table, 4);
 }
 
 // The `n` characters at `p` (at most 64), zeros after them.
-__attribute__((target(PLIM_TEXT_AVX512))) inline __m512i load_up_to(const unsigned char* p,
-                                                                    std::size_t n) {
+__attribute__((target(PLIM_TARGET_AVX512))) inline __m512i load_up_to(const unsigned char* p,
+                                                                      std::size_t n) {
     return _mm512_maskz_loadu_epi8(
         _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(n < 64 ? n : 64)), p);
 }
 
 // The entry of the 256-byte `table` for each byte of `b`, whose top bits
 // are `high`.
-__attribute__((target(PLIM_TEXT_AVX512))) inline __m512i look_up(const unsigned char* table,
-                                                                 __m512i b, __mmask64 high) {
+__attribute__((target(PLIM_TARGET_AVX512))) inline __m512i look_up(const unsigned char* table,
+                                                                   __m512i b, __mmask64 high) {
     const auto* t = reinterpret_cast<const __m512i*>(table);
     const __m512i low = _mm512_permutex2var_epi8(_mm512_load_si512(t), b, _mm512_load_si512(t + 1));
     const __m512i up =
@@ -61,7 +62,7 @@ __attribute__((target(PLIM_TEXT_AVX512))) inline __m512i look_up(const unsigned 
 }
 
 // The bytes of `b` that continue a UTF-8 character.
-__attribute__((target(PLIM_TEXT_AVX512))) inline __mmask64 continues(__m512i b) {
+__attribute__((target(PLIM_TARGET_AVX512))) inline __mmask64 continues(__m512i b) {
     return _mm512_cmpeq_epi8_mask(_mm512_and_si512(b, bytes_of(0xc0)), bytes_of(0x80));
 }
 
@@ -89,7 +90,7 @@ constexpr Constant index_spread = make_constant([](std::size_t b) {
 constexpr Constant place_in_look = make_constant([](std::size_t b) { return b % 4; });
 constexpr Constant first_of_look = make_constant([](std::size_t b) { return b / 4 * 4 % 16; });
 
-__attribute__((target(PLIM_TEXT_AVX512))) inline __m512i constant(const Constant& c) {
+__attribute__((target(PLIM_TARGET_AVX512))) inline __m512i constant(const Constant& c) {
     return _mm512_load_si512(reinterpret_cast<const __m512i*>(c.bytes));
 }
 
@@ -100,8 +101,9 @@ struct Block {
     __m512i looks[4];
 };
 
-__attribute__((target(PLIM_TEXT_AVX512))) Block looks_at(const Converter& c, const unsigned char* p,
-                                                         std::size_t available) {
+__attribute__((target(PLIM_TARGET_AVX512))) Block looks_at(const Converter& c,
+                                                           const unsigned char* p,
+                                                           std::size_t available) {
     const auto after = [available](std::size_t k) { return available > k ? available - k : 0; };
     const __m512i b0 = load_up_to(p, after(0));
     const __m512i b1 = load_up_to(p + 1, after(1));
@@ -180,7 +182,7 @@ struct Kinds {
     std::uint64_t wide = 0;
 };
 
-__attribute__((target(PLIM_TEXT_AVX512))) inline Kinds kinds_of(const Block& block) {
+__attribute__((target(PLIM_TARGET_AVX512))) inline Kinds kinds_of(const Block& block) {
     Kinds kinds;
     for (int g = 0; g < 4; ++g) {
         const __m512i high = field(block.looks[g], 24);
@@ -223,30 +225,30 @@ Written put_lines_avx512(Converter& c, std::size_t& carry, bool& carry_dots, cha
         for (int g = 0; g < 4; ++g) {
             _mm512_store_si512(reinterpret_cast<__m512i*>(looks + 16 * g), block.looks[g]);
         }
-        // The lines up to the first with a glyph that the tables do not hold.
-        const std::size_t lines_here = (here + bytes_per_line - 1) / bytes_per_line;
-        const std::size_t good =
-            slow == 0 ? lines_here
-                      : static_cast<std::size_t>(__builtin_ctzll(slow)) / bytes_per_line;
-        const std::uint64_t taken_lines =
-            in_block & _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(bytes_per_line * good));
         // Where characters start, after the cells that a character from
-        // before covers: in all those lines at once, or walked where a
-        // character of three bytes stands.
+        // before covers: in the whole block at once, or walked where a
+        // character of three bytes stands (to the first glyph that the
+        // tables do not hold, whose length they do not tell).
+        const std::size_t lines_here = (here + bytes_per_line - 1) / bytes_per_line;
         const std::size_t covered = cells_covered < here ? cells_covered : here;
-        const std::uint64_t from = taken_lines & (~std::uint64_t{0} << covered);
+        const std::uint64_t from = in_block & (~std::uint64_t{0} << covered);
         std::uint64_t starts = 0;
         if (!starts_at_once(c.encoding, from, twos, threes, starts)) {
-            for (std::size_t j = covered; j < bytes_per_line * good && j < here;
-                 j += length_of(looks[j])) {
+            for (std::size_t j = covered; j < here;) {
                 starts |= std::uint64_t{1} << j;
+                const std::size_t length = length_of(looks[j]);
+                if (length == 0) {
+                    break;
+                }
+                j += length;
             }
         }
-        // A line with a wide glyph is put_column()'s too.
-        std::size_t lines = good;
-        if (const std::uint64_t too_wide = starts & kinds.wide; too_wide != 0) {
-            lines = static_cast<std::size_t>(__builtin_ctzll(too_wide)) / bytes_per_line;
-        }
+        // The lines before the first where a glyph that the tables do not
+        // hold starts, or one that takes more than four characters: those
+        // are put_column()'s.
+        const std::uint64_t bad = starts & (slow | kinds.wide);
+        const std::size_t lines =
+            bad == 0 ? lines_here : static_cast<std::size_t>(__builtin_ctzll(bad)) / bytes_per_line;
         for (std::size_t g = 0; g < lines; ++g, ++line) {
             const std::size_t first = g * bytes_per_line;
             const std::size_t k = here - first < bytes_per_line ? here - first : bytes_per_line;
