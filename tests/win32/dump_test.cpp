@@ -440,8 +440,9 @@ TEST(DumpOnWindows, TextInOtherEncodingsInTheAnsiCodePage) {
     const DumpRun unknown = run_dump(folder, {L"--text=latin1", file.wstring()});
     EXPECT_EQ(unknown.status, 2u);
     EXPECT_EQ(unknown.out, "");
-    // In the user's language: the name given stands in it either way.
-    EXPECT_NE(unknown.err.find("'latin1'"), std::string::npos) << unknown.err;
+    // In the user's language, which quotes it in its own way: the name given
+    // stands in it either way.
+    EXPECT_NE(unknown.err.find("latin1"), std::string::npos) << unknown.err;
 }
 
 // What plim-dump.exe writes block by block, holding back a page for the
