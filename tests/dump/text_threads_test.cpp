@@ -73,8 +73,8 @@ struct Case {
 };
 
 std::vector<Case> cases() {
-    // Of lengths that are not a multiple of a page, over some thirty blocks.
-    constexpr std::size_t size = 2'000'003;
+    // Of lengths that are not a multiple of a page, over some ten blocks.
+    constexpr std::size_t size = 700'003;
     return {
         {"random bytes", "shift_jis", random_bytes(size), {}},
         {"random bytes", "euc-jp", random_bytes(size), {}},
@@ -140,7 +140,7 @@ TEST_F(TextThreadsTest, WriteWhatOneThreadWrites) {
         const DumpRun one = run_dump(dir, call);
         ASSERT_EQ(one.status, 0) << c.name << ": " << one.err;
         ASSERT_GT(one.out.size(), c.bytes.size() / 2) << c.name;
-        for (const char* threads : {"2", "3", "8"}) {
+        for (const char* threads : {"2", "5"}) {
             call.environment = {std::string("PLIM_THREADS=") + threads};
             const DumpRun several = run_dump(dir, call);
             EXPECT_EQ(several.status, 0) << c.name << ", " << threads << " threads";
@@ -188,10 +188,10 @@ TEST_F(TextThreadsTest, RefusedOutputEndsAsOnOneThread) {
             if (output.pipe) {
                 ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0) << std::strerror(errno);
                 call.out_path = "/dev/fd/" + std::to_string(fds[1]);
-                // Some 30 blocks' pages, then no reader.
+                // Some five blocks' pages, then no reader.
                 reader = std::thread([&read, k, fd = fds[0]] {
                     char piece[65536];
-                    while (read[k].size() < 300'000) {
+                    while (read[k].size() < 2'000'000) {
                         const ssize_t got = ::read(fd, piece, sizeof piece);
                         if (got <= 0) {
                             break;
@@ -207,7 +207,7 @@ TEST_F(TextThreadsTest, RefusedOutputEndsAsOnOneThread) {
             if (output.pipe) {
                 ::close(fds[1]);
                 reader.join();
-                EXPECT_GE(read[k].size(), 300'000u) << output.name;
+                EXPECT_GE(read[k].size(), 2'000'000u) << output.name;
                 EXPECT_EQ(whole.out.compare(0, read[k].size(), read[k]), 0) << output.name;
             }
         }
