@@ -16,7 +16,8 @@ namespace dump {
 // measuring (32 KiB to 1 MiB, on an AMD EPYC with 1 MiB of L2 cache a core):
 // from 32 to 128 KiB as fast as any, and faster than 1 MiB (whose 6.9 MB of
 // output leaves the cache), with the program under 4 MB of memory for
-// every option on one thread (128 KiB takes --text past it).
+// every option on one thread (128 KiB takes --text past it; its workers
+// take more, text_workers.h).
 inline constexpr std::size_t block_size = 64 << 10;
 static_assert(block_size % listing::bytes_per_page == 0);
 

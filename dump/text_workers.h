@@ -23,8 +23,10 @@
 namespace dump {
 
 // The most threads that format --text's pages by default; PLIM_THREADS may
-// ask for more. Chosen by measuring (docs/performance.md).
-inline constexpr std::size_t default_text_threads = 4;
+// ask for more. Chosen by measuring 1 to 8 (docs/performance.md): 5 as fast
+// as 6 and steadier, 8 no faster than 4. With 5, plim-dump --text takes some
+// 8 MB of memory (two blocks and their pages for each).
+inline constexpr std::size_t default_text_threads = 5;
 
 // How many threads format --text's pages: PLIM_THREADS where it is a count
 // (from 1 to 64; 1 formats them on the thread that reads and writes), or
