@@ -2,18 +2,58 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <memory>
 
 #include "dump/messages.h"
+#include "dump/read_blocks.h"
 #include "dump/system.h"
+#include "dump/text_workers.h"
 #include "listing/format.h"
 #include "listing/text_column.h"
 #include "system/translation.h"
 
 namespace dump {
 
-static_assert(block_size % listing::bytes_per_page == 0);
+namespace {
+
+// Lists what `reader` reads, into `buffer` (BlockReader::buffer_size
+// bytes), with `column` where it is another character column, formatting
+// and writing on this thread. Returns what list_file() returns.
+int list_in_order(BlockReader& reader, unsigned char* buffer, listing::TextColumn* column,
+                  const std::string& name, const Write& write) {
+    // A block's pages are written at once; with another character column,
+    // whose pages take more room, a quarter of them at a time. Not
+    // initialised: formatting fills what is written.
+    const std::size_t pages_per_write = block_size / listing::bytes_per_page / (column ? 4 : 1);
+    const std::size_t page_room =
+        column ? listing::TextColumn::max_page_size : listing::max_page_size;
+    const std::unique_ptr<char[]> text(new char[pages_per_write * page_room]);
+    const unsigned char* const bytes_in = buffer + BlockReader::before_size;
+    int error = 0;
+    while (!reader.at_end()) {
+        Block block;
+        if (!reader.next(buffer, block, error)) {
+            return file_failed(name, error);
+        }
+        std::uint64_t offset = block.offset;
+        for (std::size_t done = 0; done < block.listed;) {
+            const std::size_t n =
+                std::min(block.listed - done, pages_per_write * listing::bytes_per_page);
+            const unsigned char* bytes = bytes_in + done;
+            const char* end = column ? column->put_pages(text.get(), offset, bytes, n,
+                                                         block.listed + block.after - done - n)
+                                     : listing::put_pages(text.get(), offset, bytes, n);
+            if (!write(std::string_view(text.get(), static_cast<std::size_t>(end - text.get())))) {
+                return write_refused;
+            }
+            offset += n;
+            done += n;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
 
 int list_file(const Options& options, Input& input, const Input::Kind& kind,
               const std::string& name, const Write& write) {
@@ -42,66 +82,23 @@ int list_file(const Options& options, Input& input, const Input::Kind& kind,
         return write_refused;
     }
 
-    // Neither buffer is initialised: reading and formatting fill what is used.
-    // A block's pages are written at once; with another character column,
-    // whose pages take more room, a quarter of them at a time.
-    const std::size_t pages_per_write = block_size / listing::bytes_per_page / (column ? 4 : 1);
-    const std::size_t page_room =
-        column ? listing::TextColumn::max_page_size : listing::max_page_size;
-    const std::unique_ptr<unsigned char[]> bytes_in(new unsigned char[block_size]);
-    const std::unique_ptr<char[]> text(new char[pages_per_write * page_room]);
-
-    // A regular file is not read up to the start; a pipe is.
-    std::uint64_t offset = options.skip;
+    // Not initialised: reading fills what is used.
+    BlockReader reader(input, kind, options, column != nullptr);
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[BlockReader::buffer_size]);
     int error = 0;
-    if (options.skip > 0 &&
-        input.skip(options.skip, kind.seekable, bytes_in.get(), block_size, error) < 0) {
+    if (!reader.start(buffer.get(), error)) {
         return file_failed(name, error);
     }
-    std::uint64_t left = options.length.value_or(std::numeric_limits<std::uint64_t>::max());
-    // The bytes at the start of `input` that the last block left to list
-    // with this one: a character may run on past them.
-    std::size_t held = 0;
-    for (;;) {
-        std::size_t want =
-            left < block_size - held ? static_cast<std::size_t>(left) : block_size - held;
-        // A read that would end past the largest position is refused
-        // (EINVAL), though the file may end before it: a file may be as long
-        // as a position can be (2^63 - 1 bytes).
-        constexpr std::uint64_t largest = std::numeric_limits<std::int64_t>::max();
-        const std::uint64_t position = offset + held;
-        if (kind.seekable) {
-            want = position >= largest ? 0 : std::min<std::uint64_t>(want, largest - position);
-        }
-        // From the current position: the file may be a pipe.
-        const std::int64_t count = want > 0 ? input.read(bytes_in.get() + held, want, error) : 0;
-        if (count < 0) {
-            return file_failed(name, error);
-        }
-        left -= static_cast<std::uint64_t>(count);
-        const bool at_end = static_cast<std::size_t>(count) < want || want == 0 || left == 0;
-        const std::size_t have = held + static_cast<std::size_t>(count);
-        // With another character column, the last page waits for the bytes
-        // after it, unless there are none.
-        const std::size_t listed = column && !at_end ? have - listing::bytes_per_page : have;
-        for (std::size_t done = 0; done < listed;) {
-            const std::size_t n =
-                std::min(listed - done, pages_per_write * listing::bytes_per_page);
-            const unsigned char* bytes = bytes_in.get() + done;
-            const char* end = column
-                                  ? column->put_pages(text.get(), offset, bytes, n, have - done - n)
-                                  : listing::put_pages(text.get(), offset, bytes, n);
-            if (!write(std::string_view(text.get(), static_cast<std::size_t>(end - text.get())))) {
-                return write_refused;
-            }
-            offset += n;
-            done += n;
-        }
-        held = have - listed;
-        std::memmove(bytes_in.get(), bytes_in.get() + listed, held);
-        if (at_end) {
-            break;
-        }
+    // Another character column on worker threads, where there are any.
+    std::unique_ptr<TextWorkers> workers;
+    if (const std::size_t threads = column ? text_threads() : 1; threads > 1) {
+        workers = std::make_unique<TextWorkers>(options.text, characters, threads);
+    }
+    const int status = workers && workers->count() > 0
+                           ? workers->list(reader, *column, name, write)
+                           : list_in_order(reader, buffer.get(), column.get(), name, write);
+    if (status != 0) {
+        return status;
     }
     // Save ends the listing view's text with one more line end.
     if (!write(listing::crlf)) {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dump/list_file.h"
 #include "dump/messages.h"
+#include "dump/read_blocks.h"
 #include "listing/parse.h"
 #include "system/translation.h"
 

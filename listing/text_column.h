@@ -84,6 +84,23 @@ class TextColumn {
     // alone (the C locale): then only ASCII shows and everything else is ".".
     bool ascii_only() const;
 
+    // What put_pages() leaves for the next call: the cells at the start of
+    // the next line that a character from the line before covers (0 to 3),
+    // which are spaces, or a "." each for a character that is not shown. A
+    // column that lists the bytes after those another column listed, from
+    // the other's carry, writes what the other would have written; a new
+    // column carries nothing.
+    struct Carry {
+        std::size_t cells = 0;
+        bool dots = false;
+        friend bool operator==(const Carry&, const Carry&) = default;
+    };
+    Carry carry() const { return {carry_, carry_dots_}; }
+    void set_carry(Carry carry) {
+        carry_ = carry.cells;
+        carry_dots_ = carry.dots;
+    }
+
   private:
     TextColumn(std::unique_ptr<text::Converter> converter);
 

@@ -131,6 +131,45 @@ TEST(TextColumn, CharactersAcrossAPageAndTwoCalls) {
     EXPECT_EQ(text, whole);
 }
 
+// A column that lists the bytes after those that another listed, from the
+// other's carry, writes what one column writes for all of them: for a
+// character shown and one not shown, of each length, across the line where
+// the first column stops.
+TEST(TextColumn, CarriedFromOneColumnToAnother) {
+    const InLocale utf8("C.UTF-8");
+    ASSERT_TRUE(utf8.ok());
+    using listing::TextEncoding;
+    struct Carried {
+        TextEncoding encoding;
+        std::string ending;  // the last byte of the first page, and what follows
+        listing::TextColumn::Carry carry;
+    };
+    const Carried cases[] = {
+        {TextEncoding::shift_jis, "\x8a\xbf", {1, false}},
+        {TextEncoding::shift_jis, "\x81\x81\x81\x81\x81", {1, false}},
+        {TextEncoding::euc_jp, "\x8f\xb0\xa1", {2, false}},
+        {TextEncoding::euc_jp, "\xc6\xfc", {1, false}},
+        {TextEncoding::utf_8, "\xf0\x9f\x98\x80", {3, false}},
+        {TextEncoding::utf_8, "\xe2\x80\x8b", {2, true}},  // a zero-width space
+        {TextEncoding::utf_8, "\xc2\x80", {1, true}},      // a control character
+    };
+    for (const Carried& c : cases) {
+        const auto bytes = bytes_of(std::string(255, 'a') + c.ending + std::string(40, 'b'));
+        const std::string whole = text_pages(c.encoding, bytes);
+        std::string error;
+        const auto first = listing::TextColumn::open(c.encoding, error);
+        const auto second = listing::TextColumn::open(c.encoding, error);
+        ASSERT_TRUE(first && second) << error;
+        std::string text(2 * listing::TextColumn::max_page_size, '\0');
+        char* end = first->put_pages(text.data(), 0, bytes.data(), 256, bytes.size() - 256);
+        EXPECT_EQ(first->carry(), c.carry) << c.ending;
+        second->set_carry(first->carry());
+        end = second->put_pages(end, 256, bytes.data() + 256, bytes.size() - 256, 0);
+        text.resize(static_cast<std::size_t>(end - text.data()));
+        EXPECT_EQ(text, whole) << c.ending;
+    }
+}
+
 // Under the C locale only ASCII shows; every other character is a "." for
 // each of its bytes.
 TEST(TextColumn, CLocaleShowsOnlyAscii) {

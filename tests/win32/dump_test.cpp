@@ -446,28 +446,39 @@ TEST(DumpOnWindows, TextInOtherEncodingsInTheAnsiCodePage) {
 }
 
 // What plim-dump.exe writes block by block, holding back a page for the
-// characters that run past it, is what the column writes in one piece.
+// characters that run past it, is what the column writes in one piece, on
+// one thread and on several (PLIM_THREADS).
 TEST(DumpOnWindows, TextTheSameAcrossBlocksAsInOnePiece) {
     Folder folder;
     const fs::path file = folder / u"text.txt";
-    std::string bytes;
-    for (std::size_t i = 0; bytes.size() < 200000; ++i) {
-        bytes += i % 7 == 0 ? "ab " : i % 3 == 0 ? "\x82\xa0" : "\x93\xfa";  // あ, 日
+    std::string mixed;
+    for (std::size_t i = 0; mixed.size() < 200000; ++i) {
+        mixed += i % 7 == 0 ? "ab " : i % 3 == 0 ? "\x82\xa0" : "\x93\xfa";  // あ, 日
     }
-    write_file(file, bytes);
-    const DumpRun run = run_dump(folder, {L"--text=shift_jis", file.wstring()});
-    ASSERT_EQ(run.status, 0u) << run.err;
-    std::string error;
-    const auto column = listing::TextColumn::open(listing::TextEncoding::shift_jis, error);
-    ASSERT_TRUE(column) << error;
-    std::vector<char> pages((bytes.size() + 255) / 256 * listing::TextColumn::max_page_size);
-    const char* end = column->put_pages(
-        pages.data(), 0, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
-    const std::string want =
-        listing::file_name_line(ansi(bytes_of(file))) +
-        std::string(pages.data(), static_cast<std::size_t>(end - pages.data())) + "\r\n";
-    ASSERT_EQ(run.out.size(), want.size());
-    EXPECT_TRUE(run.out == want);
+    // Lead bytes that pair up from the second byte on: a thread that starts
+    // a block afresh starts it wrong.
+    std::string leads(200000, '\x81');
+    leads[0] = ' ';
+    for (const std::string& bytes : {mixed, leads}) {
+        write_file(file, bytes);
+        std::string error;
+        const auto column = listing::TextColumn::open(listing::TextEncoding::shift_jis, error);
+        ASSERT_TRUE(column) << error;
+        std::vector<char> pages((bytes.size() + 255) / 256 * listing::TextColumn::max_page_size);
+        const char* end = column->put_pages(
+            pages.data(), 0, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
+        const std::string want =
+            listing::file_name_line(ansi(bytes_of(file))) +
+            std::string(pages.data(), static_cast<std::size_t>(end - pages.data())) + "\r\n";
+        for (const wchar_t* threads : {L"1", L"3"}) {
+            SetEnvironmentVariableW(L"PLIM_THREADS", threads);
+            const DumpRun run = run_dump(folder, {L"--text=shift_jis", file.wstring()});
+            SetEnvironmentVariableW(L"PLIM_THREADS", nullptr);
+            ASSERT_EQ(run.status, 0u) << run.err;
+            ASSERT_EQ(run.out.size(), want.size());
+            EXPECT_TRUE(run.out == want);
+        }
+    }
 }
 
 TEST(DumpOnWindows, OptionsAsOnLinux) {
