@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "listing/format.h"
+#include "listing/text_line_tables.h"
 #include "listing/text_tables.h"
 
 namespace listing::text {
@@ -204,7 +205,7 @@ Written put_lines_avx512(Converter& c, std::size_t& carry, bool& carry_dots, cha
     const std::size_t prefix = line_size - column_and_end;
     // The state from line to line, here while the lines are written.
     std::size_t cells_covered = carry;
-    bool dots = carry_dots;
+    unsigned dots = carry_dots ? 1 : 0;
     std::size_t line = 0;
     // Each block's looks are gathered while the lines of the one before are
     // written, which do not wait for them.
@@ -264,7 +265,7 @@ Written put_lines_avx512(Converter& c, std::size_t& carry, bool& carry_dots, cha
             out += prefix;
             // The cells that a character from the line before covers.
             const std::size_t cells = cells_covered < k ? cells_covered : k;
-            const std::uint32_t covering = dots ? 0x2e2e2e2e : 0x20202020;
+            const std::uint32_t covering = 0x20202020 + dots * 0x0e0e0e0e;  // spaces or "."
             std::memcpy(out, &covering, sizeof covering);
             out += cells;
             // Each character's look, its text and a space after it, of which
@@ -280,30 +281,25 @@ Written put_lines_avx512(Converter& c, std::size_t& carry, bool& carry_dots, cha
                                     _mm512_maskz_compress_epi8(keep, text));
             out += n;
             // The last character may run past the line: it stands here, and
-            // the next line has the cells of its other bytes. (Without
-            // branches: it does so on every other line of text.)
+            // the next line has the cells of its other bytes; what it leaves
+            // at the end is in a table, without branches (it runs on at
+            // random on random bytes, and on every other line of text).
             const std::size_t last =
                 first + 31 - static_cast<std::size_t>(__builtin_clz(line_starts | 1u));
-            const Look look = looks[last];
-            const std::size_t length = length_of(look);
-            const std::size_t room = first + k - last;
-            const bool runs_on = line_starts != 0 && length > room;
-            const bool is_dots = hidden(look);
-            const std::size_t filling = filling_of(look);
-            // A full-width character in the last cell has one cell only: its
-            // second half takes the place of the space before "|".
-            const std::size_t width = length - filling;
-            const bool overhang = runs_on && !is_dots && width > room;
-            const std::size_t spaces_here = width > room ? 0 : room - width;
-            out -= !runs_on ? 0 : is_dots ? length - room : filling - spaces_here;
-            cells_covered = runs_on ? length - room : 0;
-            dots = runs_on && is_dots;
-            // A short last line is filled with spaces; then the end.
+            const unsigned kind = (looks[last] >> 24) & (line_starts != 0 ? 0xffu : 0u);
+            const unsigned end = ends.at[kind][first + k - last - 1];
+            const unsigned overhang = end >> 4 & 1;
+            out -= end >> 2 & 3;
+            cells_covered = end & 3;
+            dots = end >> 5 & 1;
+            // A short last line is filled with spaces; then " | \r\n", or
+            // "| \r\n" after a character that overhangs the last cell (whose
+            // second half takes the place of the space before "|").
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_set1_epi8(' '));
-            const std::uint64_t end = overhang ? 0x0a0d207c : 0x0a0d207c20;  // "| \r\n", " | \r\n"
-            const std::size_t end_at = overhang ? 0 : bytes_per_line - k;
-            std::memcpy(out + end_at, &end, sizeof end);
-            out += end_at + (overhang ? 4 : 5);
+            const std::uint64_t mark = std::uint64_t{0x0a0d207c20} >> 8 * overhang;
+            const std::size_t end_at = (bytes_per_line - k) * (1 - overhang);
+            std::memcpy(out + end_at, &mark, sizeof mark);
+            out += end_at + 5 - overhang;
         }
         if (lines < 4 && line * bytes_per_line < count) {
             // Converted now for the next time; this line is put_column()'s.
@@ -316,7 +312,7 @@ Written put_lines_avx512(Converter& c, std::size_t& carry, bool& carry_dots, cha
         }
     }
     carry = cells_covered;
-    carry_dots = dots;
+    carry_dots = dots != 0;
     return {out, line};
 }
 
