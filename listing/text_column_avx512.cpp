@@ -152,20 +152,16 @@ __attribute__((target(PLIM_TARGET_AVX512))) Block looks_at(const Converter& c,
 #define index_of(low, high) _mm512_maskz_permutex2var_epi8(0x3333333333333333u, low, at, high)
         auto in_threes = static_cast<__mmask16>(three >> 16 * g);
         __m512i looks;
-        if (c.encoding == TextEncoding::utf_8) {
+        if (c.encoding != TextEncoding::shift_jis) {
             // Pairs and threes in one gather: the threes follow the pairs.
+            // (In EUC-JP a pair of 0x8f that is no longer has the same look
+            // there, whatever the third byte: glyph_at() puts it there.)
             const __m512i index = _mm512_mask_add_epi32(
                 index_of(low_byte, high_byte), in_threes, index_of(three_low, three_high),
                 words_of(static_cast<std::uint32_t>(c.pairs_size)));
             looks = gather(index, c.pairs.get());
         } else {
             looks = gather(index_of(low_byte, high_byte), c.pairs.get());
-            // In EUC-JP where the pair is longer.
-            in_threes &= _mm512_cmpeq_epi32_mask(looks, words_of(longer_look));
-            if (in_threes != 0) {
-                looks = _mm512_mask_i32gather_epi32(looks, in_threes,
-                                                    index_of(three_low, three_high), c.threes, 4);
-            }
         }
         block.looks[g] = looks;
 #undef index_of
