@@ -8,7 +8,8 @@
 // characters start is found for all 64 at once with the same carries as
 // the portable code; and each line's looks, each its text padded with
 // spaces to four characters, are compressed into the line, keeping of each
-// character as many as it takes.
+// character as many as it takes; what the line's last character leaves at
+// its end comes from the table of line ends that the AVX2 column uses.
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
