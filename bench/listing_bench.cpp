@@ -142,7 +142,10 @@ void register_text_variants() {
     } inputs[] = {
         {"shift_jis_text", listing::TextEncoding::shift_jis, true},
         {"shift_jis_random", listing::TextEncoding::shift_jis, false},
+        {"euc_jp_text", listing::TextEncoding::euc_jp, true},
+        {"euc_jp_random", listing::TextEncoding::euc_jp, false},
         {"utf_8_text", listing::TextEncoding::utf_8, true},
+        {"utf_8_random", listing::TextEncoding::utf_8, false},
     };
     for (const std::string_view variant : listing::text_variants()) {
         for (const auto& input : inputs) {

@@ -8,7 +8,8 @@
 // characters start is found for all 64 at once with the same carries as
 // the portable code; and each line's looks, each its text padded with
 // spaces to four characters, are compressed into the line, keeping of each
-// character as many as it takes.
+// character as many as it takes; what the line's last character leaves at
+// its end comes from the table of line ends that the AVX2 column uses.
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
@@ -18,6 +19,7 @@
 #include <cstring>
 
 #include "listing/format.h"
+#include "listing/text_line_tables.h"
 #include "listing/text_tables.h"
 
 namespace listing::text {
@@ -151,20 +153,16 @@ __attribute__((target(PLIM_TARGET_AVX512))) Block looks_at(const Converter& c,
 #define index_of(low, high) _mm512_maskz_permutex2var_epi8(0x3333333333333333u, low, at, high)
         auto in_threes = static_cast<__mmask16>(three >> 16 * g);
         __m512i looks;
-        if (c.encoding == TextEncoding::utf_8) {
+        if (c.encoding != TextEncoding::shift_jis) {
             // Pairs and threes in one gather: the threes follow the pairs.
+            // (In EUC-JP a pair of 0x8f that is no longer has the same look
+            // there, whatever the third byte: glyph_at() puts it there.)
             const __m512i index = _mm512_mask_add_epi32(
                 index_of(low_byte, high_byte), in_threes, index_of(three_low, three_high),
                 words_of(static_cast<std::uint32_t>(c.pairs_size)));
             looks = gather(index, c.pairs.get());
         } else {
             looks = gather(index_of(low_byte, high_byte), c.pairs.get());
-            // In EUC-JP where the pair is longer.
-            in_threes &= _mm512_cmpeq_epi32_mask(looks, words_of(longer_look));
-            if (in_threes != 0) {
-                looks = _mm512_mask_i32gather_epi32(looks, in_threes,
-                                                    index_of(three_low, three_high), c.threes, 4);
-            }
         }
         block.looks[g] = looks;
 #undef index_of
@@ -204,7 +202,7 @@ Written put_lines_avx512(Converter& c, std::size_t& carry, bool& carry_dots, cha
     const std::size_t prefix = line_size - column_and_end;
     // The state from line to line, here while the lines are written.
     std::size_t cells_covered = carry;
-    bool dots = carry_dots;
+    unsigned dots = carry_dots ? 1 : 0;
     std::size_t line = 0;
     // Each block's looks are gathered while the lines of the one before are
     // written, which do not wait for them.
@@ -264,7 +262,7 @@ Written put_lines_avx512(Converter& c, std::size_t& carry, bool& carry_dots, cha
             out += prefix;
             // The cells that a character from the line before covers.
             const std::size_t cells = cells_covered < k ? cells_covered : k;
-            const std::uint32_t covering = dots ? 0x2e2e2e2e : 0x20202020;
+            const std::uint32_t covering = 0x20202020 + dots * 0x0e0e0e0e;  // spaces or "."
             std::memcpy(out, &covering, sizeof covering);
             out += cells;
             // Each character's look, its text and a space after it, of which
@@ -280,30 +278,25 @@ Written put_lines_avx512(Converter& c, std::size_t& carry, bool& carry_dots, cha
                                     _mm512_maskz_compress_epi8(keep, text));
             out += n;
             // The last character may run past the line: it stands here, and
-            // the next line has the cells of its other bytes. (Without
-            // branches: it does so on every other line of text.)
+            // the next line has the cells of its other bytes; what it leaves
+            // at the end is in a table, without branches (it runs on at
+            // random on random bytes, and on every other line of text).
             const std::size_t last =
                 first + 31 - static_cast<std::size_t>(__builtin_clz(line_starts | 1u));
-            const Look look = looks[last];
-            const std::size_t length = length_of(look);
-            const std::size_t room = first + k - last;
-            const bool runs_on = line_starts != 0 && length > room;
-            const bool is_dots = hidden(look);
-            const std::size_t filling = filling_of(look);
-            // A full-width character in the last cell has one cell only: its
-            // second half takes the place of the space before "|".
-            const std::size_t width = length - filling;
-            const bool overhang = runs_on && !is_dots && width > room;
-            const std::size_t spaces_here = width > room ? 0 : room - width;
-            out -= !runs_on ? 0 : is_dots ? length - room : filling - spaces_here;
-            cells_covered = runs_on ? length - room : 0;
-            dots = runs_on && is_dots;
-            // A short last line is filled with spaces; then the end.
+            const unsigned kind = (looks[last] >> 24) & (line_starts != 0 ? 0xffu : 0u);
+            const unsigned end = ends.at[kind][first + k - last - 1];
+            const unsigned overhang = end >> 4 & 1;
+            out -= end >> 2 & 3;
+            cells_covered = end & 3;
+            dots = end >> 5 & 1;
+            // A short last line is filled with spaces; then " | \r\n", or
+            // "| \r\n" after a character that overhangs the last cell (whose
+            // second half takes the place of the space before "|").
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_set1_epi8(' '));
-            const std::uint64_t end = overhang ? 0x0a0d207c : 0x0a0d207c20;  // "| \r\n", " | \r\n"
-            const std::size_t end_at = overhang ? 0 : bytes_per_line - k;
-            std::memcpy(out + end_at, &end, sizeof end);
-            out += end_at + (overhang ? 4 : 5);
+            const std::uint64_t mark = std::uint64_t{0x0a0d207c20} >> 8 * overhang;
+            const std::size_t end_at = (bytes_per_line - k) * (1 - overhang);
+            std::memcpy(out + end_at, &mark, sizeof mark);
+            out += end_at + 5 - overhang;
         }
         if (lines < 4 && line * bytes_per_line < count) {
             // Converted now for the next time; this line is put_column()'s.
@@ -316,7 +309,7 @@ Written put_lines_avx512(Converter& c, std::size_t& carry, bool& carry_dots, cha
         }
     }
     carry = cells_covered;
-    carry_dots = dots;
+    carry_dots = dots != 0;
     return {out, line};
 }
 

@@ -1,8 +1,8 @@
 // What the character column's vector code for whole lines shares
-// (text_column_lines.cpp, text_column_avx2.cpp): the byte shuffles that put
-// the characters that four positions keep of their texts one after the
-// other, and what a line's last character leaves at its end. Internal to
-// the listing engine.
+// (text_column_lines.cpp, text_column_avx2.cpp; the line ends also
+// text_column_avx512.cpp): the byte shuffles that put the characters that
+// four positions keep of their texts one after the other, and what a
+// line's last character leaves at its end. Internal to the listing engine.
 #pragma once
 
 #include <cstddef>
